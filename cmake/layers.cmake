@@ -1,0 +1,15 @@
+# One static library per layer of src/lib. Sources are globbed so a new file
+# needs no CMake edit; dependencies name the layers below it.
+function(telv_add_layer name dir)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "" "DEPS;PKG")
+  file(GLOB sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} "${PROJECT_SOURCE_DIR}/src/lib" "${PROJECT_BINARY_DIR}/generated")
+  target_link_libraries(${name} ${scope} telv_build_flags ${arg_DEPS})
+endfunction()
