@@ -1,6 +1,6 @@
 #include "web/url_pattern.h"
 
-#include <array>
+#include <vector>
 
 #include "web/url_pattern_canonicalize.h"
 #include "web/url_pattern_component.h"
@@ -12,17 +12,22 @@ namespace telv_desktop_lib::web {
 using urlpattern::Component;
 
 struct UrlPattern::Compiled {
-  Component protocol;
-  Component username;
-  Component password;
-  Component hostname;
-  Component port;
-  Component pathname;
-  Component search;
-  Component hash;
+  std::vector<Component> components;
 };
 
 namespace {
+
+// The components in the standard's order.
+enum ComponentIndex {
+  kProtocol,
+  kUsername,
+  kPassword,
+  kHostname,
+  kPort,
+  kPathname,
+  kSearch,
+  kHash
+};
 
 bool is_ipv6_hostname_pattern(std::string_view input) {
   if (input.size() < 2) return false;
@@ -72,55 +77,68 @@ Result<UrlPattern> UrlPattern::compile(std::string_view pattern, std::string_vie
   Result<Component> protocol =
       compile_component("protocol", *p.protocol, canonicalize_protocol, kDefaultOptions);
   if (!protocol) return protocol.error();
-  Result<Component> username =
-      compile_component("username", *p.username, canonicalize_username, kDefaultOptions);
-  if (!username) return username.error();
-  Result<Component> password =
-      compile_component("password", *p.password, canonicalize_password, kDefaultOptions);
-  if (!password) return password.error();
-  Result<Component> hostname = compile_component(
-      "hostname", *p.hostname,
-      is_ipv6_hostname_pattern(*p.hostname) ? canonicalize_ipv6_hostname : canonicalize_hostname,
-      kHostnameOptions);
-  if (!hostname) return hostname.error();
-  Result<Component> port = compile_component("port", *p.port, canonicalize_port, kDefaultOptions);
-  if (!port) return port.error();
   // Special schemes have hierarchical paths, split at "/"; others an opaque text.
   const bool special = protocol->matches_special_scheme();
-  Result<Component> pathname =
-      special ? compile_component("pathname", *p.pathname, canonicalize_pathname, kPathnameOptions)
-              : compile_component("pathname", *p.pathname, canonicalize_opaque_pathname,
-                                  kDefaultOptions);
-  if (!pathname) return pathname.error();
-  Result<Component> search =
-      compile_component("search", *p.search, canonicalize_search, kDefaultOptions);
-  if (!search) return search.error();
-  Result<Component> hash = compile_component("hash", *p.hash, canonicalize_hash, kDefaultOptions);
-  if (!hash) return hash.error();
-
-  return UrlPattern(std::make_shared<const Compiled>(Compiled{
-      std::move(*protocol), std::move(*username), std::move(*password), std::move(*hostname),
-      std::move(*port), std::move(*pathname), std::move(*search), std::move(*hash)}));
+  struct Rest {
+    std::string_view name;
+    const std::string& input;
+    EncodingCallback encode;
+    Options options;
+  };
+  const Rest rest[] = {
+      {"username", *p.username, canonicalize_username, kDefaultOptions},
+      {"password", *p.password, canonicalize_password, kDefaultOptions},
+      {"hostname", *p.hostname,
+       is_ipv6_hostname_pattern(*p.hostname) ? canonicalize_ipv6_hostname : canonicalize_hostname,
+       kHostnameOptions},
+      {"port", *p.port, canonicalize_port, kDefaultOptions},
+      {"pathname", *p.pathname, special ? canonicalize_pathname : canonicalize_opaque_pathname,
+       special ? kPathnameOptions : kDefaultOptions},
+      {"search", *p.search, canonicalize_search, kDefaultOptions},
+      {"hash", *p.hash, canonicalize_hash, kDefaultOptions},
+  };
+  auto compiled = std::make_shared<Compiled>();
+  compiled->components.push_back(std::move(*protocol));
+  for (const Rest& r : rest) {
+    Result<Component> component = compile_component(r.name, r.input, r.encode, r.options);
+    if (!component) return component.error();
+    compiled->components.push_back(std::move(*component));
+  }
+  return UrlPattern(std::move(compiled));
 }
 
 bool UrlPattern::matches(const Url& url) const {
-  const Compiled& c = *compiled_;
-  if (!c.protocol.matches(url.scheme())) return false;
-  if (!c.hostname.matches(url.host().value_or(""))) return false;
-  if (!c.port.matches(url.port() ? std::to_string(*url.port()) : std::string())) return false;
-  if (!c.pathname.matches(url.path())) return false;
-  if (!c.search.matches(url.query().value_or(""))) return false;
-  if (!c.hash.matches(url.fragment().value_or(""))) return false;
-  return c.username.matches(url.username()) && c.password.matches(url.password());
+  const std::vector<Component>& c = compiled_->components;
+  return c[kProtocol].matches(url.scheme()) && c[kHostname].matches(url.host().value_or("")) &&
+         c[kPort].matches(url.port() ? std::to_string(*url.port()) : std::string()) &&
+         c[kPathname].matches(url.path()) && c[kSearch].matches(url.query().value_or("")) &&
+         c[kHash].matches(url.fragment().value_or("")) && c[kUsername].matches(url.username()) &&
+         c[kPassword].matches(url.password());
 }
 
-const std::string& UrlPattern::protocol() const { return compiled_->protocol.pattern_string(); }
-const std::string& UrlPattern::username() const { return compiled_->username.pattern_string(); }
-const std::string& UrlPattern::password() const { return compiled_->password.pattern_string(); }
-const std::string& UrlPattern::hostname() const { return compiled_->hostname.pattern_string(); }
-const std::string& UrlPattern::port() const { return compiled_->port.pattern_string(); }
-const std::string& UrlPattern::pathname() const { return compiled_->pathname.pattern_string(); }
-const std::string& UrlPattern::search() const { return compiled_->search.pattern_string(); }
-const std::string& UrlPattern::hash() const { return compiled_->hash.pattern_string(); }
+const std::string& UrlPattern::protocol() const {
+  return compiled_->components[kProtocol].pattern_string();
+}
+const std::string& UrlPattern::username() const {
+  return compiled_->components[kUsername].pattern_string();
+}
+const std::string& UrlPattern::password() const {
+  return compiled_->components[kPassword].pattern_string();
+}
+const std::string& UrlPattern::hostname() const {
+  return compiled_->components[kHostname].pattern_string();
+}
+const std::string& UrlPattern::port() const {
+  return compiled_->components[kPort].pattern_string();
+}
+const std::string& UrlPattern::pathname() const {
+  return compiled_->components[kPathname].pattern_string();
+}
+const std::string& UrlPattern::search() const {
+  return compiled_->components[kSearch].pattern_string();
+}
+const std::string& UrlPattern::hash() const {
+  return compiled_->components[kHash].pattern_string();
+}
 
 }  // namespace telv_desktop_lib::web
