@@ -1,0 +1,89 @@
+"""The hosted page in the real window: what it shows, sees and may call."""
+
+import unittest
+
+from harness import APP_URL, Session
+
+ACL_REFUSAL = "Command notify not allowed by ACL"
+NOTIFY_ARGS = {"title": "t", "body": "b", "path": None}
+BANNER = (0x1E, 0x6F, 0xD9)  # the fixture page's header colour
+
+
+class PageBridge(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.program = cls.session.launch()
+        cls.hello = cls.session.wait_hello(APP_URL)
+
+    def hosted_page(self):
+        """The current hosted document, loading it again when the window is elsewhere."""
+        reports = [r for r in self.session.recorder.reports if r["kind"] == "hello" and r["top"]]
+        latest = reports[-1]
+        if latest["url"] == APP_URL:
+            return latest
+        return self.session.navigate(latest, APP_URL)
+
+    def test_window_shows_the_page(self):
+        self.hosted_page()
+        width, height, pixels = self.session.screenshot_rgb(self.session.main_window_id())
+        self.assertEqual((width, height), (1280, 820))
+        banner = sum(
+            1 for i in range(0, len(pixels), 3) if tuple(pixels[i : i + 3]) == BANNER
+        )
+        self.assertGreater(banner, 1280 * 100, "the page's header is not on screen")
+
+    def test_first_request_carries_the_desktop_cookie(self):
+        requests = [r for r in self.session.recorder.requests if r[0] == 47811]
+        self.assertTrue(requests)
+        _, path, headers = requests[0]
+        self.assertEqual(path, "/company-platform")
+        self.assertIn("telv_desktop=1", [c.strip() for c in headers.get("Cookie", "").split(";")])
+
+    def test_hosted_page_gets_the_frozen_bridge(self):
+        facts = self.hello["facts"]
+        self.assertEqual(
+            {k: facts[k] for k in ("exists", "frozen", "writable", "configurable", "assignable", "version")},
+            {"exists": True, "frozen": True, "writable": False, "configurable": False,
+             "assignable": False, "version": "0.1.10"},
+        )
+        self.assertEqual(
+            facts["methods"], ["notify", "restartToUpdate", "setBadge", "setTrayMenu", "updateReady", "version"]
+        )
+        self.assertIn("telv_desktop=1", facts["cookie"])
+
+    def test_hosted_call_passes_the_access_check(self):
+        report = self.session.act(
+            self.hosted_page(), {"call": {"method": "notify", "args": ["t", "b"]}}, "call"
+        )
+        self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
+
+    def test_other_documents_in_the_main_window_are_refused(self):
+        second = self.session.navigate(self.hosted_page(), self.session.second_origin + "/other")
+        data_url = (
+            "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>data page"
+            % APP_URL.rsplit("/", 1)[0]
+        )
+        cases = [("second origin", second)]
+        cases.append(("data: URL", self.session.navigate(second, data_url, prefix="data:")))
+        for name, page in cases:
+            with self.subTest(name):
+                self.assertFalse(page["facts"]["exists"])
+                self.assertEqual(page["facts"]["invokeFunction"], "function")
+                report = self.session.act(page, {"invoke": {"name": "notify", "args": NOTIFY_ARGS}}, "invoke")
+                self.assertEqual(report["outcome"], {"rejected": ACL_REFUSAL})
+
+    def test_frames_get_neither_bridge_nor_channel(self):
+        mark = self.session.recorder.mark()
+        self.session.navigate(self.hosted_page(), APP_URL + "/frames")
+        for origin in (APP_URL.rsplit("/", 1)[0], self.session.second_origin):
+            with self.subTest(origin):
+                frame = self.session.wait_hello(origin + "/", top=False, start=mark)
+                self.assertFalse(frame["facts"]["exists"])
+                self.assertEqual(frame["facts"]["invokeFunction"], "undefined")
+                self.assertEqual(frame["facts"]["messageHandlers"], "undefined")
+
+
+if __name__ == "__main__":
+    unittest.main()
