@@ -1,0 +1,52 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "shell/geometry.h"
+#include "web/url.h"
+
+namespace telv_desktop_lib::shell {
+
+// Download events of a webview. A request proposes a destination, which the
+// hook may replace; `finished` comes once the download is no longer running.
+struct DownloadRequested {
+  web::Url url;
+  std::filesystem::path destination;
+};
+struct DownloadFinished {
+  web::Url url;
+  std::optional<std::filesystem::path> path;  // present only when it completed
+  bool success = false;
+};
+using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
+
+// Hooks run on the UI thread while the engine waits for their answer.
+// Navigation: main-frame navigations before they start; true lets it proceed.
+using NavigationHook = std::function<bool(const web::Url&)>;
+// New window: the page asked for a new window. None is ever opened.
+using NewWindowHook = std::function<void(const web::Url&)>;
+// Download: true allows the download, false cancels it.
+using DownloadHook = std::function<bool(DownloadEvent&)>;
+
+// One window holding one webview; both carry `label`.
+struct WindowSpec {
+  std::string label;
+  std::string title;
+  std::string url;  // first page, an absolute URL (local_page_url for embedded pages)
+  LogicalSize inner_size{800, 600};
+  std::optional<LogicalSize> min_inner_size;
+  // Runs at document start in the top frame only, before the page's scripts.
+  std::string initialization_script;
+  bool background_throttling = true;
+  // Shown once the window-created hooks of the components have run.
+  bool visible = true;
+  NavigationHook on_navigation;
+  NewWindowHook on_new_window;
+  DownloadHook on_download;
+};
+
+}  // namespace telv_desktop_lib::shell
