@@ -1,12 +1,15 @@
 # Gives `target` its own build-time settings. The release executable uses the
 # cache variables; test executables pass their own values.
 function(telv_build_settings target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "APP_URL;UPDATE_URL" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "APP_URL;UPDATE_URL;UPDATER_PUBKEY" "")
   if(NOT arg_APP_URL)
     set(arg_APP_URL "${TELV_APP_URL}")
   endif()
   if(NOT arg_UPDATE_URL)
     set(arg_UPDATE_URL "${TELV_UPDATE_URL}")
+  endif()
+  if(NOT arg_UPDATER_PUBKEY)
+    set(arg_UPDATER_PUBKEY "${TELV_UPDATER_PUBKEY}")
   endif()
   set(out "${PROJECT_BINARY_DIR}/generated/build_settings_${target}.cpp")
   configure_file("${PROJECT_SOURCE_DIR}/cmake/build_settings.cpp.in" "${out}" @ONLY)

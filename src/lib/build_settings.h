@@ -8,4 +8,6 @@
 namespace telv_desktop_lib::build_settings {
 extern const std::string_view kAppUrl;
 extern const std::string_view kUpdateUrl;
+// The updater's minisign public key: the Base64 text of the public-key file.
+extern const std::string_view kUpdaterPubkey;
 }  // namespace telv_desktop_lib::build_settings
