@@ -134,6 +134,9 @@ class Session:
             self._fixture = None
         for process in reversed(self._processes):
             _stop(process)
+            for stream in (process.stdout, getattr(process, "stderr_file", None)):
+                if stream:
+                    stream.close()
         self._processes.clear()
         if self.root:
             shutil.rmtree(self.root, ignore_errors=True)

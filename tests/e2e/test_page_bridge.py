@@ -59,16 +59,16 @@ class PageBridge(unittest.TestCase):
         )
         self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
 
-    def test_other_documents_in_the_main_window_are_refused(self):
-        second = self.session.navigate(self.hosted_page(), self.session.second_origin + "/other")
-        data_url = (
-            "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>data page"
-            % APP_URL.rsplit("/", 1)[0]
-        )
-        cases = [("second origin", second)]
-        cases.append(("data: URL", self.session.navigate(second, data_url, prefix="data:")))
-        for name, page in cases:
+    def test_other_origins_in_the_main_window_are_refused(self):
+        # WebKit itself refuses to load a data: URL in the top frame unless the
+        # program does; the program never does, so no such page can call.
+        cases = [
+            ("another port", self.session.second_origin + "/other"),
+            ("another host name", APP_URL.replace("127.0.0.1", "localhost")),
+        ]
+        for name, url in cases:
             with self.subTest(name):
+                page = self.session.navigate(self.hosted_page(), url)
                 self.assertFalse(page["facts"]["exists"])
                 self.assertEqual(page["facts"]["invokeFunction"], "function")
                 report = self.session.act(page, {"invoke": {"name": "notify", "args": NOTIFY_ARGS}}, "invoke")
