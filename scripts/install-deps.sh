@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev libbrotli-dev brotli nlohmann-json3-dev
+  libicu-dev libbrotli-dev brotli nlohmann-json3-dev libpng-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev libdbusmenu-glib-dev
   minisign
   bubblewrap xdg-dbus-proxy

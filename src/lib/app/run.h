@@ -1,8 +1,12 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
+#include "config/app_description.h"
 #include "shell/backend.h"
 #include "shell/component.h"
 #include "shell/single_instance.h"
@@ -19,6 +23,21 @@ struct PlatformComponents {
   Factory opener;
   Factory updater;
 };
+
+using DescriptionBuilder = std::function<Result<AppDescription>()>;
+
+// What `run` starts from; tests give their own.
+struct StartInputs {
+  std::string_view app_url;  // the build setting TELV_APP_URL
+  std::unique_ptr<shell::Backend> backend;
+  PlatformComponents components;
+  DescriptionBuilder build_description;
+  std::optional<std::filesystem::path> config_folder;  // for the window-state file
+};
+
+// Start-up up to the end of the event loop; gives back the loop's exit code.
+// The start-up stops end the process from inside.
+int start(StartInputs inputs);
 
 // The program: parses the app address, assembles and builds the application
 // on `backend`, runs its loop and ends the process with the loop's exit code.

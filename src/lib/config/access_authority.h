@@ -73,6 +73,10 @@ class AccessAuthority {
   CommandTable denied() const;
 
  private:
+  // Whether some grant admits the call, without copying any.
+  bool is_granted(std::string_view name, std::string_view window_label,
+                  std::string_view webview_label, const CallingPage& page) const;
+
   const AclManifests manifests_;
   const bool has_app_manifest_;
   mutable std::mutex mutex_;

@@ -19,33 +19,33 @@ namespace telv_desktop_lib {
 inline constexpr std::string_view kAppIdentifier = "io.telv.desktop";
 
 struct PackageDetails {
-  std::string name;
-  SemVer version;  // the running version
-  std::string authors;
-  std::string description;
-  std::string package_name;
+  std::string name{};
+  SemVer version{};  // the running version
+  std::string authors{};
+  std::string description{};
+  std::string package_name{};
 };
 
 // Where the shell's local frontend comes from.
 struct FrontendSource {
   enum class Kind { kLocalFolder, kWebAddress };
   Kind kind = Kind::kLocalFolder;
-  std::string location;
+  std::string location{};
 };
 
 // The compiled-in, read-only description of the application. Movable; the
 // access authority is shared, since the shell's call admission holds it too.
 struct AppDescription {
-  std::optional<std::string> product_name;
-  std::optional<std::string> version;
-  std::string identifier;
-  FrontendSource frontend_folder;
-  std::vector<std::string> bundle_icons;
-  std::map<std::string, nlohmann::json, std::less<>> component_settings;
-  PackageDetails package;
-  std::optional<WindowIcon> default_window_icon;
+  std::optional<std::string> product_name{};
+  std::optional<std::string> version{};
+  std::string identifier{};
+  FrontendSource frontend_folder{};
+  std::vector<std::string> bundle_icons{};
+  std::map<std::string, nlohmann::json, std::less<>> component_settings{};
+  PackageDetails package{};
+  std::optional<WindowIcon> default_window_icon{};
   AssetStore assets;
-  std::shared_ptr<AccessAuthority> access;
+  std::shared_ptr<AccessAuthority> access{};
 };
 
 // Builds the description from compiled-in constants; fails only when the

@@ -22,8 +22,8 @@ struct ResolutionError {
     kSetPermissionNotFound,  // a set member names nothing in the set's manifest
     kInvalidPattern,         // a remote URL or label pattern does not compile
   };
-  Kind kind;
-  std::string message;
+  Kind kind{};
+  std::string message{};
 };
 
 using Resolution = std::variant<ResolvedCapability, ResolutionError>;

@@ -8,7 +8,7 @@ namespace telv_desktop_lib {
 
 // An image in memory: red, green, blue, alpha per pixel, rows top to bottom.
 struct WindowIcon {
-  std::vector<std::uint8_t> rgba;  // width * height * 4 bytes
+  std::vector<std::uint8_t> rgba{};  // width * height * 4 bytes
   std::uint32_t width = 0;
   std::uint32_t height = 0;
 };

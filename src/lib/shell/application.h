@@ -11,6 +11,8 @@
 #include <typeinfo>
 #include <vector>
 
+#include "config/access_authority.h"
+#include "config/app_description.h"
 #include "shell/backend.h"
 #include "shell/clock.h"
 #include "shell/component.h"
@@ -19,11 +21,6 @@
 #include "shell/window.h"
 #include "shell/window_spec.h"
 #include "support/result.h"
-
-namespace telv_desktop_lib {
-struct AppDescription;
-class AccessAuthority;
-}  // namespace telv_desktop_lib
 
 namespace telv_desktop_lib::shell {
 
@@ -109,7 +106,7 @@ class Application : public std::enable_shared_from_this<Application> {
   friend class Builder;
   class Targets;
 
-  Application(std::unique_ptr<Backend> backend, std::unique_ptr<AppDescription> description);
+  Application(std::unique_ptr<Backend> backend, AppDescription description);
 
   bool store_state(std::type_index type, std::shared_ptr<void> value);
   void* find_state(std::type_index type) const;
@@ -121,7 +118,7 @@ class Application : public std::enable_shared_from_this<Application> {
   void run_cleanup();
 
   std::unique_ptr<Backend> backend_;
-  std::unique_ptr<AppDescription> description_;
+  AppDescription description_;
   std::vector<std::unique_ptr<Component>> components_;
   PageCommandHandler page_command_handler_;
   std::vector<WindowEventHandler> window_event_handlers_;

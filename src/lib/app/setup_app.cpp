@@ -1,0 +1,59 @@
+#include "app/setup_app.h"
+
+#include <cstdio>
+#include <string>
+
+#include "desktop/desktop_cookie.h"
+#include "desktop/hosted_app_grant.h"
+#include "desktop/main_window.h"
+#include "desktop/page_bridge.h"
+#include "shell/local_scheme.h"
+#include "support/stop.h"
+
+namespace telv_desktop_lib {
+
+namespace {
+
+shell::WindowSpec main_window_spec(const std::string& origin, const std::string& version) {
+  shell::WindowSpec spec;
+  spec.label = std::string(kMainWindowLabel);
+  spec.title = "telv";
+  spec.url = shell::local_page_url("index.html");
+  spec.inner_size = {1280, 820};
+  spec.min_inner_size = shell::LogicalSize{900, 600};
+  spec.initialization_script = page_bridge_script(origin, version);
+  spec.background_throttling = false;
+  return spec;
+}
+
+}  // namespace
+
+Status setup_app(shell::Application& app, AppUrl app_url) {
+  const std::string origin = app_origin(app_url);
+
+  // The grant exists before any page does.
+  Status granted = app.access_authority().add_runtime_capability(hosted_app_capability(origin));
+  if (!granted) stop("could not add the capability hosted-app: " + granted.error().message);
+
+  const std::string version = app.description().package.version.to_string();
+  Result<std::shared_ptr<shell::Window>> window =
+      app.create_window(main_window_spec(origin, version));
+  if (!window) return window.error();
+
+  if (Status cookie = (*window)->set_cookie(desktop_cookie(app_url)); !cookie) {
+    std::fprintf(stderr, "could not set the desktop cookie: %s\n", cookie.error().message.c_str());
+  }
+
+  if (Status navigated = (*window)->navigate(app_url.url); !navigated) return navigated;
+
+  app.manage_state<AppUrl>(std::move(app_url));
+  return {};
+}
+
+shell::SetupHook setup_app_once(AppUrl app_url) {
+  return [app_url = std::move(app_url)](shell::Application& app) mutable {
+    return setup_app(app, std::move(app_url));
+  };
+}
+
+}  // namespace telv_desktop_lib
