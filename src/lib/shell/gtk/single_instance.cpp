@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "config/app_description.h"
 #include "shell/application.h"
 #include "shell/gtk/relaunch.h"
+#include "support/stop.h"
 
 namespace telv_desktop_lib::shell::gtk {
 namespace {
@@ -30,7 +32,7 @@ Status SingleInstance::setup(Application& app) {
   auto claim =
       InstanceClaim::claim(*folder, identifier, Handover{working_directory(), running_arguments()});
   if (!claim) return claim.error();
-  if (!claim->is_first()) std::exit(0);
+  if (!claim->is_first()) leave_process(0);
   watch_ =
       std::make_unique<InstanceWatch>(std::move(claim).value(), [this, &app](Handover handover) {
         callback_(app, SecondLaunch{std::move(handover.arguments),
