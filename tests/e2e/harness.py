@@ -159,10 +159,13 @@ class Session:
         return done.stdout
 
     def launch(self, *args):
-        """Starts the program; its standard error is kept for the test to read."""
-        exe = os.environ["TELV_E2E_EXE"]
+        """Starts the program under test with `args`."""
+        return self.start_process([os.environ["TELV_E2E_EXE"], *args])
+
+    def start_process(self, argv):
+        """Starts `argv` on the desktop; its standard error is kept for the caller to read."""
         stderr = tempfile.TemporaryFile(dir=self.root)
-        process = self._spawn([exe, *args], stdout=subprocess.DEVNULL, stderr=stderr)
+        process = self._spawn(argv, stdout=subprocess.DEVNULL, stderr=stderr)
         process.stderr_file = stderr
         return process
 
