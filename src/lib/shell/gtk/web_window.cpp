@@ -49,6 +49,8 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
       on_new_window_(spec.on_new_window),
       on_download_(spec.on_download),
       alive_(std::make_shared<WebWindow*>(this)) {
+  // spec.background_throttling has nothing to act on: WebKitGTK 2.50 offers
+  // no setting that keeps a hidden page from being throttled.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", manager, nullptr));
