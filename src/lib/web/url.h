@@ -4,8 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
-#include <vector>
 
 #include "support/result.h"
 
@@ -92,7 +90,10 @@ class Url {
   std::optional<std::string> host_;  // serialized
   std::optional<HostKind> host_kind_;
   std::optional<std::uint16_t> port_;
-  std::variant<std::string, std::vector<std::string>> path_;  // opaque path, or segments
+  // An opaque path as it is, or the segments each with a "/" in front: the
+  // path serializer's output, so that reading it costs nothing.
+  std::string path_;
+  bool opaque_path_ = false;
   std::optional<std::string> query_;
   std::optional<std::string> fragment_;
 };

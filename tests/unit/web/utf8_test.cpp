@@ -15,11 +15,11 @@ TEST(Utf8, ValidityAndReplacement) {
       {"plain", true, "plain"},
       {"caf\xC3\xA9", true, "caf\xC3\xA9"},
       {"\xF0\x9F\x98\x80", true, "\xF0\x9F\x98\x80"},
-      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},           // overlong: two lone bytes
+      {"\xC0\xAF", false, "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong: two lone bytes
       {"\xED\xA0\x80", false, "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"a\xE2\x82", false, "a\xEF\xBF\xBD"},                      // truncated: one maximal subpart
+      {"a\xE2\x82", false, "a\xEF\xBF\xBD"},  // truncated: one maximal subpart
       {"\xF4\x90\x80\x80", false,
-       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},       // above U+10FFFF
+       "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // above U+10FFFF
       {"\xFF", false, "\xEF\xBF\xBD"},
   };
   for (const auto& c : cases) {
