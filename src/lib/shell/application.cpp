@@ -172,7 +172,7 @@ void Application::deliver_page_call(PageCall call, Reply reply) {
   Result<CallRoute> route = access_authority().admit_call(call.command, call.webview_label,
                                                           call.webview_label, page, Targets(*this));
   if (!route) return reply(route.error());
-  CommandCall command(call.command, std::move(call.args), call.webview_label, std::move(reply));
+  CommandCall command(route->command, std::move(call.args), call.webview_label, std::move(reply));
   if (route->kind == CallRoute::Kind::kPageCommand) {
     bool handled = page_command_handler_ && page_command_handler_(*this, command);
     if (!handled) command.reject(not_found(command.name()).message);

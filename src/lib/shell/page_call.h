@@ -9,8 +9,8 @@
 
 namespace telv_desktop_lib::shell {
 
-// Answers a page's call once: a value resolves the page's promise, an error
-// rejects it with the error's text as a JSON string.
+// Answers a page's call once, on the UI thread: a value resolves the page's
+// promise, an error rejects it with the error's text as a JSON string.
 using Reply = std::function<void(Result<nlohmann::json>)>;
 
 // A call made through the page-side invoke function

@@ -24,7 +24,8 @@ struct DownloadFinished {
 };
 using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
 
-// Hooks run on the UI thread while the engine waits for their answer.
+// Hooks run on the UI thread while the engine waits for their answer. An
+// empty hook lets every navigation and download proceed.
 // Navigation: main-frame navigations before they start; true lets it proceed.
 using NavigationHook = std::function<bool(const web::Url&)>;
 // New window: the page asked for a new window. None is ever opened.

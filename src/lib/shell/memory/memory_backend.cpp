@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "support/stop.h"
+
 namespace telv_desktop_lib::shell::memory {
 
 namespace {
@@ -192,7 +194,6 @@ int MemoryBackend::run_loop(Task on_ready) {
 
 void MemoryBackend::quit_loop(int exit_code) {
   assert(is_ui_thread());
-  (void)record("loop", "quit", std::to_string(exit_code));
   quit_ = true;
   exit_code_ = exit_code;
 }
@@ -229,7 +230,8 @@ void MemoryBackend::fail(std::string request, std::string error) {
 
 WindowState& MemoryBackend::window(std::string_view label) {
   auto it = windows_.find(label);
-  assert(it != windows_.end());
+  if (it == windows_.end())
+    stop("the test asked for a window it never created: " + std::string(label));
   return *it->second;
 }
 

@@ -1,0 +1,129 @@
+#include "app/run.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "desktop/text_file.h"
+#include "desktop/window_state_file.h"
+#include "shell/memory/memory_backend.h"
+#include "shell/test_app.h"
+#include "support/stop.h"
+#include "support/temp_dir.h"
+
+namespace telv_desktop_lib {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr const char* kAppUrlText = "https://app.example.com/company-platform";
+
+// Writes a line to standard error when set up, so a death test can see
+// whether it ever was; the single instance may hand the launch over instead.
+class AnnouncingComponent : public shell::Component {
+ public:
+  AnnouncingComponent(std::string name, std::vector<std::string>* log, Status result = {},
+                      bool hand_over = false)
+      : name_(std::move(name)), log_(log), result_(std::move(result)), hand_over_(hand_over) {}
+  std::string_view name() const override { return name_; }
+  Status setup(shell::Application&) override {
+    if (hand_over_) leave_process(0);
+    if (log_) {
+      log_->push_back(name_);
+    } else {
+      std::fprintf(stderr, "set up %s\n", name_.c_str());
+    }
+    return result_;
+  }
+
+ private:
+  std::string name_;
+  std::vector<std::string>* log_;
+  Status result_;
+  bool hand_over_;
+};
+
+// Components that log into `log`, or announce themselves on standard error
+// when `log` is null.
+PlatformComponents components(std::vector<std::string>* log, bool hand_over = false,
+                              Status updater_result = {}) {
+  auto make = [log](const char* name, Status result = {}) {
+    return [=]() -> std::unique_ptr<shell::Component> {
+      return std::make_unique<AnnouncingComponent>(name, log, result);
+    };
+  };
+  return PlatformComponents{
+      .single_instance = [=](shell::SecondInstanceCallback) -> std::unique_ptr<shell::Component> {
+        return std::make_unique<AnnouncingComponent>("single-instance", log, Status{}, hand_over);
+      },
+      .deep_links = make("deep-link"),
+      .notifications = make("notification"),
+      .opener = make("opener"),
+      .updater = make("updater", updater_result),
+  };
+}
+
+StartInputs inputs(const char* url, std::unique_ptr<shell::Backend> backend,
+                   PlatformComponents platform, DescriptionBuilder build = {},
+                   std::optional<std::filesystem::path> config = std::nullopt) {
+  if (!build) build = [] { return Result<AppDescription>(testing::test_description()); };
+  return StartInputs{url, std::move(backend), std::move(platform), std::move(build),
+                     std::move(config)};
+}
+
+TEST(Start, AssemblesInOrderRunsTheLoopAndGivesBackItsExitCode) {
+  testing::TempDir config;
+  std::vector<std::string> log;
+  auto backend = std::make_unique<shell::memory::MemoryBackend>();
+  shell::memory::MemoryBackend& memory = *backend;
+  bool navigated = false;
+  memory.then([&] {
+    navigated = memory.has_window("main") && memory.window("main").url == kAppUrlText;
+    memory.quit_loop(3);
+  });
+
+  const int code =
+      start(inputs(kAppUrlText, std::move(backend), components(&log), {}, config.path()));
+
+  EXPECT_EQ(code, 3);
+  EXPECT_THAT(log,
+              ElementsAre("single-instance", "deep-link", "notification", "opener", "updater"));
+  EXPECT_TRUE(navigated);
+  Result<std::string> written =
+      read_text_file(config.path() / "io.telv.desktop" / ".window-state.json");
+  ASSERT_TRUE(written);
+  std::optional<WindowStateTable> table = parse_window_state(*written);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->count("main"), 1u);
+}
+
+TEST(StartDeathTest, AHandOverInTheFirstComponentEndsTheLaunchBeforeTheRest) {
+  EXPECT_EXIT(start(inputs(kAppUrlText, std::make_unique<shell::memory::MemoryBackend>(),
+                           components(nullptr, true))),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(StartDeathTest, StopsOnAnAppUrlThatDoesNotParse) {
+  EXPECT_DEATH(start(inputs("not a url", std::make_unique<shell::memory::MemoryBackend>(),
+                            components(nullptr))),
+               "^TELV_APP_URL is not a valid URL: [^\n]+\n$");
+}
+
+TEST(StartDeathTest, ExitsWith101WhenTheDescriptionCannotBeBuilt) {
+  DescriptionBuilder failing = [] { return Result<AppDescription>(make_error("broken")); };
+  EXPECT_EXIT(start(inputs(kAppUrlText, std::make_unique<shell::memory::MemoryBackend>(),
+                           components(nullptr), failing)),
+              ::testing::ExitedWithCode(101),
+              "^failed to create the generated application description: broken\n$");
+}
+
+TEST(StartDeathTest, StopsWhenAComponentFailsToSetUp) {
+  std::vector<std::string> log;
+  EXPECT_DEATH(start(inputs(kAppUrlText, std::make_unique<shell::memory::MemoryBackend>(),
+                            components(&log, false, make_error("no updater")))),
+               "^error while building telv: no updater\n$");
+}
+
+}  // namespace
+}  // namespace telv_desktop_lib

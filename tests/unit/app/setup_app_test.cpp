@@ -1,0 +1,89 @@
+#include "app/setup_app.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "desktop/page_bridge.h"
+#include "shell/local_scheme.h"
+#include "shell/test_app.h"
+
+namespace telv_desktop_lib {
+namespace {
+
+using ::testing::ElementsAre;
+
+AppUrl app_url(const char* text) { return AppUrl{web::parse_url(text).value()}; }
+
+// Whether a page of `url` in the window "main" may call notify.
+bool hosted_page_may_notify(shell::Application& app, const char* url) {
+  CallingPage page{false, web::parse_url(url).value()};
+  return !app.access_authority().find_grants("notify", "main", "main", page).empty();
+}
+
+TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
+  testing::TestApp test = testing::make_test_app();
+  const AppUrl url = app_url("https://app.example.com:8443/company-platform");
+  ASSERT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
+
+  ASSERT_TRUE(setup_app(*test.app, url));
+
+  EXPECT_THAT(test.backend->log(),
+              ElementsAre("create_window main", "main: show",
+                          "main: set_cookie telv_desktop=1; domain=app.example.com; path=/; "
+                          "max-age=31536000; SameSite=Lax",
+                          "main: navigate https://app.example.com:8443/company-platform"));
+  const shell::WindowSpec& spec = test.backend->window("main").spec;
+  EXPECT_EQ(spec.title, "telv");
+  EXPECT_EQ(spec.url, shell::local_page_url("index.html"));
+  EXPECT_EQ(spec.inner_size, (shell::LogicalSize{1280, 820}));
+  EXPECT_EQ(spec.min_inner_size, (shell::LogicalSize{900, 600}));
+  EXPECT_EQ(spec.initialization_script,
+            page_bridge_script("https://app.example.com:8443", "0.1.10"));
+  EXPECT_FALSE(spec.background_throttling);
+
+  EXPECT_TRUE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
+  EXPECT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com/x"));
+  EXPECT_EQ(test.app->state<AppUrl>().url, url.url);
+}
+
+TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {
+  testing::TestApp test = testing::make_test_app();
+  test.backend->fail("main: set_cookie", "cookie store unavailable");
+
+  ::testing::internal::CaptureStderr();
+  Status done = setup_app(*test.app, app_url("https://app.example.com/company-platform"));
+  const std::string err = ::testing::internal::GetCapturedStderr();
+
+  EXPECT_TRUE(done);
+  EXPECT_EQ(err, "could not set the desktop cookie: cookie store unavailable\n");
+  EXPECT_EQ(test.backend->window("main").url, "https://app.example.com/company-platform");
+  EXPECT_NE(test.app->try_state<AppUrl>(), nullptr);
+}
+
+TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {
+  struct Case {
+    const char* failing;
+    std::vector<std::string> log;
+  };
+  const Case cases[] = {
+      {"create_window main", {"create_window main"}},
+      {"main: navigate",
+       {"create_window main", "main: show",
+        "main: set_cookie telv_desktop=1; domain=app.example.com; path=/; max-age=31536000; "
+        "SameSite=Lax",
+        "main: navigate https://app.example.com/company-platform"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    testing::TestApp test = testing::make_test_app();
+    test.backend->fail(c.failing, "broken");
+    Status done = setup_app(*test.app, app_url("https://app.example.com/company-platform"));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message, "broken");
+    EXPECT_EQ(test.backend->log(), c.log);
+    EXPECT_EQ(test.app->try_state<AppUrl>(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace telv_desktop_lib
