@@ -2,11 +2,12 @@
 
 import unittest
 
-from harness import APP_URL, Session
+from harness import APP_URL, HOSTED_PORT, Session
 
 ACL_REFUSAL = "Command notify not allowed by ACL"
 NOTIFY_ARGS = {"title": "t", "body": "b", "path": None}
 BANNER = (0x1E, 0x6F, 0xD9)  # the fixture page's header colour
+HOSTED_ORIGIN = APP_URL.rsplit("/", 1)[0]
 
 
 class PageBridge(unittest.TestCase):
@@ -35,7 +36,7 @@ class PageBridge(unittest.TestCase):
         self.assertGreater(banner, 1280 * 100, "the page's header is not on screen")
 
     def test_first_request_carries_the_desktop_cookie(self):
-        requests = [r for r in self.session.recorder.requests if r[0] == 47811]
+        requests = [r for r in self.session.recorder.requests if r[0] == HOSTED_PORT]
         self.assertTrue(requests)
         _, path, headers = requests[0]
         self.assertEqual(path, "/company-platform")
@@ -60,15 +61,15 @@ class PageBridge(unittest.TestCase):
         self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
 
     def test_other_origins_in_the_main_window_are_refused(self):
-        # WebKit itself refuses to load a data: URL in the top frame unless the
-        # program does; the program never does, so no such page can call.
+        data_url = "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>" % HOSTED_ORIGIN
         cases = [
             ("another port", self.session.second_origin + "/other"),
             ("another host name", APP_URL.replace("127.0.0.1", "localhost")),
+            ("a data: URL", data_url),
         ]
         for name, url in cases:
             with self.subTest(name):
-                page = self.session.navigate(self.hosted_page(), url)
+                page = self.session.navigate(self.hosted_page(), url, prefix=url.split(",")[0])
                 self.assertFalse(page["facts"]["exists"])
                 self.assertEqual(page["facts"]["invokeFunction"], "function")
                 report = self.session.act(page, {"invoke": {"name": "notify", "args": NOTIFY_ARGS}}, "invoke")
@@ -77,7 +78,7 @@ class PageBridge(unittest.TestCase):
     def test_frames_get_neither_bridge_nor_channel(self):
         mark = self.session.recorder.mark()
         self.session.navigate(self.hosted_page(), APP_URL + "/frames")
-        for origin in (APP_URL.rsplit("/", 1)[0], self.session.second_origin):
+        for origin in (HOSTED_ORIGIN, self.session.second_origin):
             with self.subTest(origin):
                 frame = self.session.wait_hello(origin + "/", top=False, start=mark)
                 self.assertFalse(frame["facts"]["exists"])

@@ -57,6 +57,9 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   channel_ = std::make_unique<PageChannel>(manager, view_, spec.label, spec.initialization_script,
                                            backend_, backend_.page_call_handler());
   g_object_unref(manager);
+  // The main window may show data: documents; which ones is the navigation
+  // hook's decision, not WebKit's blanket refusal.
+  webkit_settings_set_allow_top_navigation_to_data_urls(webkit_web_view_get_settings(view_), TRUE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
