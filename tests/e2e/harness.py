@@ -112,7 +112,7 @@ class Session:
         env["DBUS_SESSION_BUS_ADDRESS"] = address
 
         self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self._wait_for(self._window_manager_ready, "openbox did not take the display")
+        self.wait_for(self._window_manager_ready, "openbox did not take the display")
 
         self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
 
@@ -120,7 +120,7 @@ class Session:
         out = self.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
 
-    def _wait_for(self, condition, message, timeout=TIMEOUT):
+    def wait_for(self, condition, message, timeout=TIMEOUT):
         # Polls a condition that no process announces; the interval only bounds CPU use.
         deadline = time.monotonic() + timeout
         while not condition():
@@ -213,7 +213,7 @@ class Session:
             out = self.run_tool(["xdotool", "search", "--name", "^telv$"], check=False).split()
             return bool(out)
 
-        self._wait_for(found, "no window titled telv")
+        self.wait_for(found, "no window titled telv")
         return out[0]
 
     def screenshot_rgb(self, window_id):

@@ -6,7 +6,7 @@ from harness import APP_URL, HOSTED_PORT, Session
 
 ACL_REFUSAL = "Command notify not allowed by ACL"
 NOTIFY_ARGS = {"title": "t", "body": "b", "path": None}
-BANNER = (0x1E, 0x6F, 0xD9)  # the fixture page's header colour
+BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 HOSTED_ORIGIN = APP_URL.rsplit("/", 1)[0]
 
 
@@ -28,12 +28,17 @@ class PageBridge(unittest.TestCase):
 
     def test_window_shows_the_page(self):
         self.hosted_page()
-        width, height, pixels = self.session.screenshot_rgb(self.session.main_window_id())
-        self.assertEqual((width, height), (1280, 820))
-        banner = sum(
-            1 for i in range(0, len(pixels), 3) if tuple(pixels[i : i + 3]) == BANNER
-        )
-        self.assertGreater(banner, 1280 * 100, "the page's header is not on screen")
+        window = self.session.main_window_id()
+        shot = None
+
+        def banner_on_screen():
+            # The compositor may put the painted frame on screen a little later.
+            nonlocal shot
+            shot = self.session.screenshot_rgb(window)
+            return shot[2].count(BANNER) > 1280 * 100
+
+        self.session.wait_for(banner_on_screen, "the page's header never reached the screen")
+        self.assertEqual(shot[:2], (1280, 820))
 
     def test_first_request_carries_the_desktop_cookie(self):
         requests = [r for r in self.session.recorder.requests if r[0] == HOSTED_PORT]
