@@ -18,7 +18,7 @@ namespace telv_desktop_lib {
 // with its URL. A remote page without a URL matches no remote grant.
 struct CallingPage {
   bool local = false;
-  std::optional<web::Url> url;
+  std::optional<web::Url> url{};
 };
 
 // What the shell can route a call to; asked only after the access check.

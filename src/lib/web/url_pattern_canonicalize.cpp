@@ -1,9 +1,10 @@
 #include "web/url_pattern_canonicalize.h"
 
 #include <algorithm>
-#include <cstdio>
 
+#include "web/percent_encode.h"
 #include "web/url.h"
+#include "web/utf8.h"
 
 namespace telv_desktop_lib::web::urlpattern {
 namespace {
@@ -79,29 +80,23 @@ Result<std::string> canonicalize_pathname(std::string_view value) {
   // A piece of a path: give the parser a leading "/-" of our own so that it
   // neither adds a slash nor folds a leading "." into one, then take it off.
   const bool leading_slash = value.front() == '/';
-  const std::string modified = (leading_slash ? "" : "/-") + std::string(value);
-  Url url = dummy_url();
-  if (!parse_with_state_override(modified, url, StateOverride::kPathStart)) {
-    return invalid("pathname", value);
-  }
-  std::string result = url.path();
+  std::string modified = leading_slash ? "" : "/-";
+  // Parsed as the path of a whole URL (which starts out empty, unlike a
+  // dummy URL's), where "?", "#" and outer spaces would end or be trimmed:
+  // encoding the path set first leaves just what the path state would make.
+  std::string cleaned = to_valid_utf8(value);
+  std::erase_if(cleaned, [](char c) { return c == '\t' || c == '\n' || c == '\r'; });
+  append_percent_encoded(modified, cleaned, EncodeSet::kPath);
+  Result<Url> url = parse_url("https://dummy.invalid" + modified);
+  if (!url) return invalid("pathname", value);
+  std::string result = url->path();
   if (!leading_slash) result.erase(0, 2);
   return result;
 }
 
 Result<std::string> canonicalize_opaque_pathname(std::string_view value) {
-  // The C0 control percent-encode set, as the parser encodes an opaque path.
   std::string result;
-  for (const char c : value) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte > 0x7E) {
-      char encoded[4];
-      std::snprintf(encoded, sizeof encoded, "%%%02X", byte);
-      result += encoded;
-    } else {
-      result += c;
-    }
-  }
+  append_percent_encoded(result, value, EncodeSet::kC0Control);
   return result;
 }
 
