@@ -9,6 +9,8 @@
 
 // URL Pattern (the URL Pattern standard): a constructor string such as
 // "https://app.example.com/*" compiled once into per-component matchers.
+// Regexp groups ("(\d+)") are in ICU's regex syntax. As anywhere in a
+// pattern, ":" starts a group name, so an IPv6 host is written "[\:\:1]".
 namespace telv_desktop_lib::web {
 
 class UrlPattern {

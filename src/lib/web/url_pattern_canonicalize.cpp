@@ -1,6 +1,7 @@
 #include "web/url_pattern_canonicalize.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "web/percent_encode.h"
 #include "web/url.h"
@@ -14,7 +15,7 @@ Error invalid(std::string_view what, std::string_view value) {
 }
 
 // A special URL to run the state-override parser on.
-Url dummy_url() { return std::move(parse_url("https://dummy.invalid/").value()); }
+Url dummy_url() { return parse_url("https://dummy.invalid/").value(); }
 
 bool is_ascii_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -146,10 +146,10 @@ class Tokenizer {
       position = next_index_;
     }
     if (failure == nullptr && depth != 0) failure = "unbalanced parenthesis";
-    const std::size_t length = position - start - 1;
-    if (failure == nullptr && length == 0) failure = "empty regexp group";
+    // Here `position` is just past the closing ")".
+    if (failure == nullptr && position - start == 1) failure = "empty regexp group";
     if (failure != nullptr) return tokenizing_error(failure, start, index_);
-    add(TokenType::kRegexp, position, start, length);
+    add(TokenType::kRegexp, position, start, position - start - 1);
     return true;
   }
 

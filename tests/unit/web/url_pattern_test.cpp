@@ -30,6 +30,7 @@ TEST(UrlPattern, OriginPatternsMatchTheirOriginOnly) {
       {"https://app.example.com/*", "https://user:secret@app.example.com/x", true},
       {"https://app.example.com/*", "http://app.example.com/x", false},
       {"https://app.example.com/*", "wss://app.example.com/x", false},
+      {"https://app.example.com/*", "about:blank", false},
       {"https://app.example.com/*", "https://app.example.com:8443/x", false},
       {"https://app.example.com/*", "https://other.example.com/x", false},
       {"https://app.example.com/*", "https://app.example.com.evil.test/x", false},
@@ -85,13 +86,17 @@ TEST(UrlPattern, NormalizesComponentPatterns) {
   }
 }
 
-// Groups written the long way come back in their shortest form.
+// Relative pathnames resolve against the base; groups written the long way
+// come back in their shortest form.
 TEST(UrlPattern, NormalizesPathnameSyntax) {
   struct Case {
     std::string_view pattern;
     std::string_view pathname;
+    std::string_view base = "https://example.com";
   };
   const Case cases[] = {
+      {"books/:id", "/shop/books/:id", "https://example.com/shop/index.html"},  // relative
+      {"/books/:id", "/books/:id", "https://example.com/shop/index.html"},
       {"/(.*)", "/*"},
       {"/:id([^\\/]+?)", "/:id"},
       {"/{a}", "/a"},
@@ -102,7 +107,7 @@ TEST(UrlPattern, NormalizesPathnameSyntax) {
       {"/\\*", "/\\*"},
   };
   for (const auto& c : cases) {
-    const auto p = UrlPattern::compile(c.pattern, "https://example.com");
+    const auto p = UrlPattern::compile(c.pattern, c.base);
     ASSERT_TRUE(p.ok()) << c.pattern << ": " << p.error().message;
     EXPECT_EQ(p->pathname(), c.pathname) << c.pattern;
   }
