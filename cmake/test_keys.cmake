@@ -14,10 +14,19 @@ if(NOT EXISTS "${TELV_TEST_UPDATER_SECRET_KEY}")
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "minisign could not make the test key pair: ${err}")
   endif()
-  # The key file's comment line gets the 56-character form of the release key,
-  # so both encode to 152 Base64 characters without padding.
-  file(READ "${TELV_TEST_KEY_DIR}/generated.pub" pub)
-  string(REPLACE "minisign public key " "minisign public key: " pub "${pub}")
+  # The comment line gets the 56-character form of the release key (the key id
+  # as 16 hex digits; minisign drops leading zeros), so both encode to 152
+  # Base64 characters without padding.
+  file(STRINGS "${TELV_TEST_KEY_DIR}/generated.pub" lines)
+  list(GET lines 0 comment)
+  list(GET lines 1 key)
+  string(REGEX REPLACE "^untrusted comment: minisign public key:? *([0-9A-Fa-f]+)$" "\\1" id "${comment}")
+  string(LENGTH "${id}" id_length)
+  while(id_length LESS 16)
+    string(PREPEND id "0")
+    math(EXPR id_length "${id_length} + 1")
+  endwhile()
+  set(pub "untrusted comment: minisign public key: ${id}\n${key}\n")
   file(WRITE "${TELV_TEST_UPDATER_PUBLIC_KEY_FILE}" "${pub}")
   file(REMOVE "${TELV_TEST_KEY_DIR}/generated.pub")
 endif()

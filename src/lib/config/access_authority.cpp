@@ -1,6 +1,8 @@
 #include "config/access_authority.h"
 
 #include <algorithm>
+#include <iterator>
+#include <variant>
 
 namespace telv_desktop_lib {
 namespace {
