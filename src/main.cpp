@@ -1,9 +1,12 @@
-#include <cstdio>
+#include <memory>
 
-#include "build_settings.h"
+#include "app/run.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/single_instance.h"
 
 int main() {
-  std::printf("telv, built for %.*s\n", static_cast<int>(telv_desktop_lib::build_settings::kAppUrl.size()),
-              telv_desktop_lib::build_settings::kAppUrl.data());
-  return 0;
+  namespace lib = telv_desktop_lib;
+  lib::PlatformComponents components;
+  components.single_instance = lib::shell::gtk::single_instance_factory();
+  lib::run(std::make_unique<lib::shell::gtk::GtkBackend>(), std::move(components));
 }

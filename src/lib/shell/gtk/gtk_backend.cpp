@@ -1,0 +1,211 @@
+#include "shell/gtk/gtk_backend.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <csignal>
+#include <utility>
+
+#include "shell/gtk/relaunch.h"
+#include "shell/gtk/web_window.h"
+#include "shell/ui_thread.h"
+
+namespace telv_desktop_lib::shell::gtk {
+namespace {
+
+class SteadyClock final : public Clock {
+ public:
+  TimePoint now() override { return std::chrono::steady_clock::now(); }
+  void sleep_for(Duration duration) override { std::this_thread::sleep_for(duration); }
+};
+
+std::string user_folder(const char* base, const std::string& identifier) {
+  char* path = g_build_filename(base, identifier.c_str(), nullptr);
+  std::string out = path;
+  g_free(path);
+  return out;
+}
+
+gboolean on_ready_idle(gpointer task) {
+  (*static_cast<Backend::Task*>(task))();
+  return G_SOURCE_REMOVE;
+}
+
+void delete_task(gpointer task) { delete static_cast<Backend::Task*>(task); }
+
+constexpr const char* kFailedKey = "telv-download-failed";
+
+gboolean on_terminate(gpointer backend) {
+  // A session ending or a plain `kill` asks the program to quit.
+  static_cast<GtkBackend*>(backend)->quit_loop(0);
+  return G_SOURCE_CONTINUE;
+}
+
+// Where WebKit would save a download of this name.
+std::filesystem::path proposed_destination(const char* suggested) {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder == nullptr) folder = g_get_home_dir();
+  return std::filesystem::path(folder) / (suggested != nullptr ? suggested : "");
+}
+
+std::optional<web::Url> download_url(WebKitDownload* download) {
+  const char* uri = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (uri == nullptr) return std::nullopt;
+  auto url = web::parse_url(uri);
+  if (!url) return std::nullopt;
+  return std::move(url).value();
+}
+
+}  // namespace
+
+GtkBackend::GtkBackend() : clock_(std::make_unique<SteadyClock>()) {}
+
+GtkBackend::~GtkBackend() {
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+  if (context_ != nullptr) g_object_unref(context_);
+}
+
+Status GtkBackend::init(BackendConfig config) {
+  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  ui_thread_ = std::this_thread::get_id();
+  executable_ = running_executable();
+
+  const std::string data = user_folder(g_get_user_data_dir(), config.identifier);
+  const std::string cache = user_folder(g_get_user_cache_dir(), config.identifier);
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  context_ = webkit_web_context_new_with_website_data_manager(data_manager);
+  const std::string cookies = data + "/cookies.sqlite";
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(data_manager), cookies.c_str(),
+      WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(data_manager);
+  // Remote content runs in bubblewrap-confined web processes.
+  webkit_web_context_set_sandbox_enabled(context_, TRUE);
+
+  local_pages_ = std::make_unique<LocalPages>(std::move(config.local_asset));
+  local_pages_->register_on(context_);
+  g_signal_connect(context_, "download-started", G_CALLBACK(&GtkBackend::on_download_started),
+                   this);
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  initialized_ = true;
+  return {};
+}
+
+bool GtkBackend::is_ui_thread() const {
+  return initialized_ && std::this_thread::get_id() == ui_thread_;
+}
+
+Status GtkBackend::post_to_ui(Task task) {
+  std::lock_guard lock(posted_mutex_);
+  if (loop_ended_ || !initialized_) return make_error(kLoopEndedError);
+  posted_.push_back(std::move(task));
+  if (posted_source_ == 0) posted_source_ = g_idle_add(&GtkBackend::run_posted, this);
+  return {};
+}
+
+gboolean GtkBackend::run_posted(gpointer data) {
+  auto* self = static_cast<GtkBackend*>(data);
+  std::deque<Task> tasks;
+  {
+    std::lock_guard lock(self->posted_mutex_);
+    tasks.swap(self->posted_);
+    self->posted_source_ = 0;
+  }
+  for (auto& task : tasks) task();
+  return G_SOURCE_REMOVE;
+}
+
+Clock& GtkBackend::clock() { return *clock_; }
+
+void GtkBackend::set_page_call_handler(PageCallHandler handler) {
+  page_call_handler_ = std::move(handler);
+}
+
+int GtkBackend::run_loop(Task on_ready) {
+  g_idle_add_full(G_PRIORITY_DEFAULT, &on_ready_idle, new Task(std::move(on_ready)), &delete_task);
+  const guint term = g_unix_signal_add(SIGTERM, &on_terminate, this);
+  const guint interrupt = g_unix_signal_add(SIGINT, &on_terminate, this);
+  g_main_loop_run(loop_);
+  g_source_remove(term);
+  g_source_remove(interrupt);
+
+  std::deque<Task> dropped;
+  {
+    std::lock_guard lock(posted_mutex_);
+    loop_ended_ = true;
+    if (posted_source_ != 0) g_source_remove(posted_source_);
+    posted_source_ = 0;
+    dropped.swap(posted_);
+  }
+  dropped.clear();  // a waiting caller hears that the loop has ended
+  return exit_code_;
+}
+
+void GtkBackend::quit_loop(int exit_code) {
+  exit_code_ = exit_code;
+  if (loop_ != nullptr) g_main_loop_quit(loop_);
+}
+
+Result<std::unique_ptr<BackendWindow>> GtkBackend::create_window(const WindowSpec& spec,
+                                                                 WindowEventSink on_event) {
+  auto window = std::make_unique<WebWindow>(*this, context_, spec, std::move(on_event));
+  windows_[window->view()] = window.get();
+  return std::unique_ptr<BackendWindow>(std::move(window));
+}
+
+void GtkBackend::forget_window(WebKitWebView* view) { windows_.erase(view); }
+
+WebWindow* GtkBackend::window_of(WebKitDownload* download) const {
+  const auto found = windows_.find(webkit_download_get_web_view(download));
+  if (found == windows_.end() || !found->second->download_hook()) return nullptr;
+  return found->second;
+}
+
+Status GtkBackend::relaunch() { return relaunch_after_exit(executable_); }
+
+void GtkBackend::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  auto* self = static_cast<GtkBackend*>(data);
+  if (self->window_of(download) == nullptr) return;
+  g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
+  g_signal_connect(download, "failed", G_CALLBACK(&on_download_failed), nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(&on_download_finished), self);
+}
+
+gboolean GtkBackend::on_decide_destination(WebKitDownload* download, gchar* suggested,
+                                           gpointer data) {
+  WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
+  auto url = download_url(download);
+  if (window == nullptr || !url) return FALSE;
+  DownloadEvent event = DownloadRequested{*url, proposed_destination(suggested)};
+  if (!window->download_hook()(event)) {
+    webkit_download_cancel(download);
+    return TRUE;
+  }
+  const auto& destination = std::get<DownloadRequested>(event).destination;
+  char* uri = g_filename_to_uri(destination.c_str(), nullptr, nullptr);
+  if (uri != nullptr) webkit_download_set_destination(download, uri);
+  g_free(uri);
+  return TRUE;
+}
+
+void GtkBackend::on_download_failed(WebKitDownload* download, GError*, gpointer) {
+  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+}
+
+void GtkBackend::on_download_finished(WebKitDownload* download, gpointer data) {
+  WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
+  auto url = download_url(download);
+  if (window == nullptr || !url) return;
+  DownloadFinished finished{*url, std::nullopt, false};
+  finished.success = g_object_get_data(G_OBJECT(download), kFailedKey) == nullptr;
+  const char* destination = webkit_download_get_destination(download);
+  char* path =
+      destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+  if (finished.success && path != nullptr) finished.path = path;
+  g_free(path);
+  DownloadEvent event = std::move(finished);
+  (void)window->download_hook()(event);
+}
+
+}  // namespace telv_desktop_lib::shell::gtk

@@ -1,0 +1,368 @@
+#include "shell/gtk/web_window.h"
+
+#include <libsoup/soup.h>
+
+#include <cmath>
+#include <utility>
+
+#include "shell/gtk/focus_time.h"
+#include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/launcher_badge.h"
+
+namespace telv_desktop_lib::shell::gtk {
+namespace {
+
+Error no_window() { return make_error("the window is gone"); }
+
+int to_logical(double physical, int scale) {
+  return static_cast<int>(std::lround(physical / scale));
+}
+
+std::optional<web::Url> parse(const char* uri) {
+  if (uri == nullptr) return std::nullopt;
+  auto url = web::parse_url(uri);
+  if (!url) return std::nullopt;
+  return std::move(url).value();
+}
+
+bool is_http(const web::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+SoupSameSitePolicy same_site(SameSite value) {
+  switch (value) {
+    case SameSite::kNone:
+      return SOUP_SAME_SITE_POLICY_NONE;
+    case SameSite::kLax:
+      return SOUP_SAME_SITE_POLICY_LAX;
+    case SameSite::kStrict:
+      return SOUP_SAME_SITE_POLICY_STRICT;
+  }
+  return SOUP_SAME_SITE_POLICY_LAX;
+}
+
+}  // namespace
+
+WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowSpec& spec,
+                     Backend::WindowEventSink on_event)
+    : backend_(backend),
+      on_event_(std::move(on_event)),
+      on_navigation_(spec.on_navigation),
+      on_new_window_(spec.on_new_window),
+      on_download_(spec.on_download),
+      alive_(std::make_shared<WebWindow*>(this)) {
+  // spec.background_throttling has nothing to act on: WebKitGTK 2.50 offers
+  // no setting that keeps a hidden page from being throttled.
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                       "user-content-manager", manager, nullptr));
+  channel_ = std::make_unique<PageChannel>(manager, view_, spec.label, spec.initialization_script,
+                                           backend_, backend_.page_call_handler());
+  g_object_unref(manager);
+  // The main window may show data: documents; which ones is the navigation
+  // hook's decision, not WebKit's blanket refusal.
+  webkit_settings_set_allow_top_navigation_to_data_urls(webkit_web_view_get_settings(view_), TRUE);
+
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(spec.inner_size.width),
+                              static_cast<int>(spec.inner_size.height));
+  if (spec.min_inner_size) {
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(spec.min_inner_size->width);
+    hints.min_height = static_cast<int>(spec.min_inner_size->height);
+    gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  gtk_widget_show(GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+
+  webkit_web_view_load_uri(view_, spec.url.c_str());
+}
+
+WebWindow::~WebWindow() {
+  *alive_ = nullptr;
+  close();
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->backend_.forget_window(self->view_);
+  self->channel_.reset();
+  self->window_ = nullptr;
+  self->view_ = nullptr;
+}
+
+void WebWindow::close() {
+  if (!gone()) gtk_widget_destroy(window_);
+}
+
+int WebWindow::scale() const { return gone() ? 1 : gtk_widget_get_scale_factor(window_); }
+
+GdkWindowState WebWindow::state() const {
+  GdkWindow* gdk_window = gone() ? nullptr : gtk_widget_get_window(window_);
+  return gdk_window == nullptr ? static_cast<GdkWindowState>(0) : gdk_window_get_state(gdk_window);
+}
+
+void WebWindow::emit(WindowEvent event) {
+  if (on_event_) on_event_(event);
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  // The shell decides: it closes the window itself unless a handler vetoes.
+  static_cast<WebWindow*>(data)->emit(CloseRequested{});
+  return TRUE;
+}
+
+gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  auto position = self->outer_position();
+  auto size = self->inner_size();
+  if (position && self->last_position_ != *position) {
+    self->last_position_ = *position;
+    self->emit(Moved{*position});
+  }
+  if (size && self->last_size_ != *size) {
+    self->last_size_ = *size;
+    self->emit(Resized{*size});
+  }
+  return FALSE;
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      // WebKit does not say here whether the target is the main frame. Only
+      // schemes that have no response are decided here; http(s) navigations
+      // are decided at their main-frame response below.
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      if (!self->on_navigation_ || !url || is_http(*url)) return FALSE;
+      if (!self->on_navigation_(*url)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+      auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      if (url && self->on_new_window_) self->on_new_window_(*url);
+      webkit_policy_decision_ignore(decision);
+      return TRUE;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
+      auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+      if (!self->on_navigation_ ||
+          !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        return FALSE;
+      }
+      auto url =
+          parse(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
+      if (url && is_http(*url) && !self->on_navigation_(*url)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
+      return FALSE;
+    }
+    default:
+      return FALSE;
+  }
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+  if (url && self->on_new_window_) self->on_new_window_(*url);
+  return nullptr;
+}
+
+Status WebWindow::unminimize() {
+  if (gone()) return no_window();
+  gtk_window_deiconify(GTK_WINDOW(window_));
+  return {};
+}
+
+Status WebWindow::show() {
+  if (gone()) return no_window();
+  gtk_widget_show(window_);
+  return {};
+}
+
+Status WebWindow::hide() {
+  if (gone()) return no_window();
+  gtk_widget_hide(window_);
+  return {};
+}
+
+Status WebWindow::set_focus() {
+  if (gone()) return no_window();
+  // A second launch asks from no user event of ours; the stamp still lets
+  // the window manager give the window the focus.
+  gtk_window_present_with_time(GTK_WINDOW(window_), focus_time(window_));
+  return {};
+}
+
+Status WebWindow::maximize() {
+  if (gone()) return no_window();
+  gtk_window_maximize(GTK_WINDOW(window_));
+  return {};
+}
+
+Status WebWindow::set_fullscreen(bool fullscreen) {
+  if (gone()) return no_window();
+  if (fullscreen) {
+    gtk_window_fullscreen(GTK_WINDOW(window_));
+  } else {
+    gtk_window_unfullscreen(GTK_WINDOW(window_));
+  }
+  return {};
+}
+
+Status WebWindow::set_decorations(bool decorated) {
+  if (gone()) return no_window();
+  gtk_window_set_decorated(GTK_WINDOW(window_), decorated);
+  return {};
+}
+
+Status WebWindow::set_outer_position(PhysicalPosition position) {
+  if (gone()) return no_window();
+  gtk_window_move(GTK_WINDOW(window_), to_logical(position.x, scale()),
+                  to_logical(position.y, scale()));
+  return {};
+}
+
+Status WebWindow::set_inner_size(PhysicalSize size) {
+  if (gone()) return no_window();
+  gtk_window_resize(GTK_WINDOW(window_), std::max(1, to_logical(size.width, scale())),
+                    std::max(1, to_logical(size.height, scale())));
+  return {};
+}
+
+Status WebWindow::set_badge_count(std::optional<std::uint32_t> count,
+                                  const std::string& desktop_entry) {
+  return send_launcher_badge(count, desktop_entry);
+}
+
+Result<PhysicalSize> WebWindow::inner_size() {
+  if (gone()) return no_window();
+  int width = 0;
+  int height = 0;
+  gtk_window_get_size(GTK_WINDOW(window_), &width, &height);
+  const auto s = static_cast<std::uint32_t>(scale());
+  return PhysicalSize{static_cast<std::uint32_t>(width) * s,
+                      static_cast<std::uint32_t>(height) * s};
+}
+
+Result<PhysicalPosition> WebWindow::outer_position() {
+  if (gone()) return no_window();
+  int x = 0;
+  int y = 0;
+  gtk_window_get_position(GTK_WINDOW(window_), &x, &y);
+  return PhysicalPosition{x * scale(), y * scale()};
+}
+
+Result<bool> WebWindow::is_maximized() {
+  if (gone()) return no_window();
+  return static_cast<bool>(gtk_window_is_maximized(GTK_WINDOW(window_)));
+}
+
+Result<bool> WebWindow::is_minimized() {
+  if (gone()) return no_window();
+  return (state() & GDK_WINDOW_STATE_ICONIFIED) != 0;
+}
+
+Result<bool> WebWindow::is_visible() {
+  if (gone()) return no_window();
+  return static_cast<bool>(gtk_widget_get_visible(window_));
+}
+
+Result<bool> WebWindow::is_decorated() {
+  if (gone()) return no_window();
+  return static_cast<bool>(gtk_window_get_decorated(GTK_WINDOW(window_)));
+}
+
+Result<bool> WebWindow::is_fullscreen() {
+  if (gone()) return no_window();
+  return (state() & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+}
+
+Result<bool> WebWindow::is_focused() {
+  if (gone()) return no_window();
+  return static_cast<bool>(gtk_window_is_active(GTK_WINDOW(window_)));
+}
+
+Result<std::vector<Monitor>> WebWindow::available_monitors() {
+  if (gone()) return no_window();
+  GdkDisplay* display = gtk_widget_get_display(window_);
+  std::vector<Monitor> monitors;
+  for (int i = 0; i < gdk_display_get_n_monitors(display); ++i) {
+    GdkMonitor* monitor = gdk_display_get_monitor(display, i);
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int s = gdk_monitor_get_scale_factor(monitor);
+    monitors.push_back({{area.x * s, area.y * s},
+                        {static_cast<std::uint32_t>(area.width * s),
+                         static_cast<std::uint32_t>(area.height * s)}});
+  }
+  return monitors;
+}
+
+Status WebWindow::set_cookie(const Cookie& cookie) {
+  if (gone()) return no_window();
+  if (cookie.name.empty() || cookie.domain.empty()) {
+    return make_error("a cookie needs a name and a domain");
+  }
+  SoupCookie* soup_cookie =
+      soup_cookie_new(cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(),
+                      cookie.path.c_str(), static_cast<int>(cookie.max_age_seconds));
+  soup_cookie_set_same_site_policy(soup_cookie, same_site(cookie.same_site));
+  WebKitCookieManager* manager = webkit_website_data_manager_get_cookie_manager(
+      webkit_web_view_get_website_data_manager(view_));
+  ++cookies_pending_;
+  webkit_cookie_manager_add_cookie(manager, soup_cookie, nullptr, &WebWindow::on_cookie_added,
+                                   new std::shared_ptr<WebWindow*>(alive_));
+  soup_cookie_free(soup_cookie);
+  return {};
+}
+
+void WebWindow::on_cookie_added(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::shared_ptr<WebWindow*>> alive(
+      static_cast<std::shared_ptr<WebWindow*>*>(data));
+  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
+  WebWindow* self = **alive;
+  if (self == nullptr) return;
+  --self->cookies_pending_;
+  self->load_when_cookies_are_set();
+}
+
+void WebWindow::load_when_cookies_are_set() {
+  if (cookies_pending_ > 0 || !load_after_cookies_ || gone()) return;
+  const std::string uri = std::move(*load_after_cookies_);
+  load_after_cookies_.reset();
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+Status WebWindow::navigate(const web::Url& url) {
+  if (gone()) return no_window();
+  // The cookie store must hold every cookie set so far before the request.
+  load_after_cookies_ = url.serialize();
+  load_when_cookies_are_set();
+  return {};
+}
+
+Status WebWindow::evaluate_script(const std::string& script) {
+  if (gone()) return no_window();
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  return {};
+}
+
+}  // namespace telv_desktop_lib::shell::gtk

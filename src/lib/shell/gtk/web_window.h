@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/backend.h"
+#include "shell/gtk/page_channel.h"
+
+namespace telv_desktop_lib::shell::gtk {
+
+class GtkBackend;
+
+// One GtkWindow holding one WebKitWebView. Sizes and positions cross this
+// class in physical pixels; GTK works in logical ones.
+class WebWindow final : public BackendWindow {
+ public:
+  WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowSpec& spec,
+            Backend::WindowEventSink on_event);
+  ~WebWindow() override;
+
+  Status unminimize() override;
+  Status show() override;
+  Status hide() override;
+  Status set_focus() override;
+  Status maximize() override;
+  Status set_fullscreen(bool fullscreen) override;
+  Status set_decorations(bool decorated) override;
+  Status set_outer_position(PhysicalPosition position) override;
+  Status set_inner_size(PhysicalSize size) override;
+  Status set_badge_count(std::optional<std::uint32_t> count,
+                         const std::string& desktop_entry) override;
+  void close() override;
+
+  Result<PhysicalSize> inner_size() override;
+  Result<PhysicalPosition> outer_position() override;
+  Result<bool> is_maximized() override;
+  Result<bool> is_minimized() override;
+  Result<bool> is_visible() override;
+  Result<bool> is_decorated() override;
+  Result<bool> is_fullscreen() override;
+  Result<bool> is_focused() override;
+  Result<std::vector<Monitor>> available_monitors() override;
+
+  Status set_cookie(const Cookie& cookie) override;
+  Status navigate(const web::Url& url) override;
+  Status evaluate_script(const std::string& script) override;
+
+  WebKitWebView* view() const { return view_; }
+  // The download hook of the window's spec, for the backend's download signal.
+  const DownloadHook& download_hook() const { return on_download_; }
+
+ private:
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void on_cookie_added(GObject* manager, GAsyncResult* result, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+
+  bool gone() const { return window_ == nullptr; }
+  int scale() const;
+  GdkWindowState state() const;
+  void emit(WindowEvent event);
+  void load_when_cookies_are_set();
+
+  GtkBackend& backend_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::unique_ptr<PageChannel> channel_;
+  Backend::WindowEventSink on_event_;
+  NavigationHook on_navigation_;
+  NewWindowHook on_new_window_;
+  DownloadHook on_download_;
+
+  std::optional<PhysicalPosition> last_position_;
+  std::optional<PhysicalSize> last_size_;
+  // Outlives the window for callbacks that may finish after it is gone.
+  std::shared_ptr<WebWindow*> alive_;
+  int cookies_pending_ = 0;
+  std::optional<std::string> load_after_cookies_;
+};
+
+}  // namespace telv_desktop_lib::shell::gtk

@@ -1,0 +1,242 @@
+"""A private desktop for end-to-end runs of the real executable.
+
+A Session starts Xvfb, openbox and a session D-Bus, the fixture servers on
+127.0.0.1 and fresh XDG folders, and stops every process it started, by PID,
+when it ends. The executable under test comes from TELV_E2E_EXE; its
+build-time address points at the fixture's fixed ports.
+"""
+
+import json
+import os
+import pathlib
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "fixture"))
+
+from server import Fixture  # noqa: E402
+
+HOSTED_PORT = 47811
+SECOND_PORT = 47812
+APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
+# Generous: a loaded CI machine starts WebKit's processes slowly.
+TIMEOUT = 60
+
+
+def _stop(process, grace=10):
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(grace)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
+class Session:
+    def __init__(self):
+        self._processes = []
+        self._fixture = None
+        self.root = None
+        self.env = None
+        self.display = None
+
+    # The display, window manager and bus.
+
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def _spawn(self, args, **kwargs):
+        process = subprocess.Popen(args, env=self.env, **kwargs)
+        self._processes.append(process)
+        return process
+
+    def _start(self):
+        self.root = pathlib.Path(tempfile.mkdtemp(prefix="telv-e2e-"))
+        env = {
+            key: value
+            for key, value in os.environ.items()
+            if key not in ("DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XAUTHORITY")
+        }
+        for name in ("home", "config", "data", "cache", "runtime"):
+            (self.root / name).mkdir(mode=0o700)
+        env.update(
+            HOME=str(self.root / "home"),
+            XDG_CONFIG_HOME=str(self.root / "config"),
+            XDG_DATA_HOME=str(self.root / "data"),
+            XDG_CACHE_HOME=str(self.root / "cache"),
+            XDG_RUNTIME_DIR=str(self.root / "runtime"),
+            GDK_BACKEND="x11",
+            GDK_SCALE="1",
+            NO_AT_BRIDGE="1",
+            LANG="C.UTF-8",
+        )
+        self.env = env
+
+        read_end, write_end = os.pipe()
+        self._spawn(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            pass_fds=(write_end,),
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        env["DISPLAY"] = self.display
+
+        bus = self._spawn(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_for(self._window_manager_ready, "openbox did not take the display")
+
+        self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
+
+    def _window_manager_ready(self):
+        out = self.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
+        return "window id" in out
+
+    def wait_for(self, condition, message, timeout=TIMEOUT):
+        # Polls a condition that no process announces; the interval only bounds CPU use.
+        deadline = time.monotonic() + timeout
+        while not condition():
+            if time.monotonic() > deadline:
+                raise TimeoutError(message)
+            time.sleep(0.05)
+
+    def close(self):
+        if self._fixture:
+            self._fixture.stop()
+            self._fixture = None
+        for process in reversed(self._processes):
+            _stop(process)
+            for stream in (process.stdout, getattr(process, "stderr_file", None)):
+                if stream:
+                    stream.close()
+        self._processes.clear()
+        if self.root:
+            shutil.rmtree(self.root, ignore_errors=True)
+            self.root = None
+
+    # Tools and the program under test.
+
+    @property
+    def recorder(self):
+        return self._fixture.recorder
+
+    @property
+    def second_origin(self):
+        return self._fixture.second_origin
+
+    def run_tool(self, args, check=True):
+        done = subprocess.run(args, env=self.env, capture_output=True, text=True, timeout=TIMEOUT)
+        if check and done.returncode != 0:
+            raise RuntimeError("%s failed: %s" % (args[0], done.stderr.strip()))
+        return done.stdout
+
+    def launch(self, *args):
+        """Starts the program under test with `args`."""
+        return self.start_process([os.environ["TELV_E2E_EXE"], *args])
+
+    def start_process(self, argv):
+        """Starts `argv` on the desktop; its standard error is kept for the caller to read."""
+        stderr = tempfile.TemporaryFile(dir=self.root)
+        process = self._spawn(argv, stdout=subprocess.DEVNULL, stderr=stderr)
+        process.stderr_file = stderr
+        return process
+
+    @staticmethod
+    def stderr_of(process):
+        process.stderr_file.seek(0)
+        return process.stderr_file.read().decode("utf-8", "replace")
+
+    def stop(self, process, sig=signal.SIGTERM):
+        """Sends `sig` and waits for the end; gives the exit code."""
+        process.send_signal(sig)
+        return process.wait(TIMEOUT)
+
+    # Pages.
+
+    def wait_report(self, predicate, start=0):
+        return self.recorder.wait_report(predicate, TIMEOUT, start)
+
+    def wait_hello(self, url_prefix, top=True, start=0):
+        return self.wait_report(
+            lambda r: r["kind"] == "hello" and r["url"].startswith(url_prefix) and r["top"] == top,
+            start,
+        )
+
+    def act(self, page, action, kind):
+        """Hands `action` to the page of hello report `page`; gives its report of `kind`."""
+        mark = self.recorder.mark()
+        self.recorder.send(page["page"], action)
+        return self.wait_report(lambda r: r["kind"] == kind and r["page"] == page["page"], mark)
+
+    def navigate(self, page, url, prefix=None):
+        """Sends the page to `url`; gives the hello report of the new top document."""
+        mark = self.recorder.mark()
+        self.recorder.send(page["page"], {"navigate": url})
+        return self.wait_hello(prefix or url, start=mark)
+
+    # The window.
+
+    def main_window_id(self):
+        """The X window of the program's main window (title "telv")."""
+        out = ""
+
+        def found():
+            nonlocal out
+            out = self.run_tool(["xdotool", "search", "--name", "^telv$"], check=False).split()
+            return bool(out)
+
+        self.wait_for(found, "no window titled telv")
+        return out[0]
+
+    def screenshot_rgb(self, window_id):
+        """Width, height and RGB bytes of the window's content, from `import`."""
+        data = subprocess.run(
+            ["import", "-window", window_id, "-depth", "8", "ppm:-"],
+            env=self.env,
+            capture_output=True,
+            timeout=TIMEOUT,
+            check=True,
+        ).stdout
+        magic, width, height, maxval, pixels = data.split(maxsplit=4)
+        if magic != b"P6" or maxval != b"255":
+            raise RuntimeError("unexpected screenshot format")
+        return int(width), int(height), pixels
+
+    def close_window(self, window_id):
+        """Asks the window manager to close the window, as the title bar's button does."""
+        self.run_tool(["wmctrl", "-i", "-c", window_id])
+
+    def config_file(self, name):
+        return self.root / "config" / "io.telv.desktop" / name
+
+    @staticmethod
+    def read_json(path):
+        return json.loads(path.read_text())

@@ -1,0 +1,215 @@
+#include "shell/instance_channel.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <future>
+
+namespace telv_desktop_lib::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+constexpr std::string_view kId = "io.telv.test";
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (fs::temp_directory_path() / "telv-instance-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempFolder() { fs::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(InstanceChannel, PayloadIsWorkingDirectoryThenNulSeparatedArguments) {
+  const Handover cases[] = {
+      {"", {}},
+      {"/home/u", {"/usr/bin/telv"}},
+      {"/tmp/with space", {"/usr/bin/telv", "", "telv://open", "caf\xC3\xA9"}},
+  };
+  for (const auto& handover : cases) {
+    EXPECT_EQ(decode_handover(encode_handover(handover)), handover);
+  }
+  EXPECT_EQ(encode_handover({"/w", {"a", "b"}}), std::string("/w\0a\0b", 6));
+  EXPECT_EQ(decode_handover(std::string_view("/w\xFF\0a\xC3", 6)),
+            (Handover{"/w\xEF\xBF\xBD", {"a\xEF\xBF\xBD"}}));
+}
+
+TEST(InstanceChannel, FolderIsRuntimeDirOrAPrivateTempFolder) {
+  TempFolder temp;
+  const uid_t uid = ::geteuid();
+  const std::string own = temp.path() + "/" + std::string(kId) + "-" + std::to_string(uid);
+
+  EXPECT_EQ(*instance_folder("/run/user/7", temp.path(), kId, uid), "/run/user/7");
+  for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
+    auto folder = instance_folder(unset, temp.path(), kId, uid);
+    ASSERT_TRUE(folder) << folder.error().message;
+    EXPECT_EQ(*folder, own);
+    EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
+  }
+
+  struct Refused {
+    const char* name;
+    void (*make)(const std::string& path);
+    uid_t uid;
+  };
+  const Refused refused[] = {
+      {"open to others",
+       [](const std::string& p) { fs::create_directory(p), ::chmod(p.c_str(), 0755); }, uid},
+      {"a symbolic link", [](const std::string& p) { fs::create_directory_symlink("/tmp", p); },
+       uid},
+      {"a file",
+       [](const std::string& p) {
+         std::FILE* f = std::fopen(p.c_str(), "w");
+         std::fclose(f);
+       },
+       uid},
+      {"another owner",
+       [](const std::string& p) { fs::create_directory(p), ::chmod(p.c_str(), 0700); }, uid + 1},
+  };
+  for (const auto& c : refused) {
+    TempFolder base;
+    c.make(base.path() + "/" + std::string(kId) + "-" + std::to_string(c.uid));
+    auto folder = instance_folder(nullptr, base.path(), kId, c.uid);
+    ASSERT_FALSE(folder) << c.name;
+    EXPECT_NE(folder.error().message.find("is not a private folder of this user"),
+              std::string::npos)
+        << c.name;
+  }
+}
+
+// Serves `receiver` until one hand-over is complete.
+Handover receive_one(HandoverReceiver& receiver, int listen_fd) {
+  std::vector<pollfd> watched{{listen_fd, POLLIN, 0}};
+  for (;;) {
+    if (::poll(watched.data(), watched.size(), 30'000) <= 0) return {"poll gave up", {}};
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+      if (!watched[i].revents) continue;
+      if (i == 0) {
+        for (int fd : receiver.accept_pending(HandoverReceiver::Clock::now())) {
+          watched.push_back({fd, POLLIN, 0});
+        }
+        continue;
+      }
+      Handover out;
+      if (receiver.read(watched[i].fd, out) == HandoverReceiver::Progress::kDone) return out;
+    }
+  }
+}
+
+TEST(InstanceChannel, LaterLaunchHandsOverToTheFirst) {
+  TempFolder temp;
+  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  ASSERT_TRUE(first) << first.error().message;
+  ASSERT_TRUE(first->is_first());
+  HandoverReceiver receiver(first->listen_fd(), 10s);
+
+  const Handover sent{"/home/u", {"/usr/bin/telv", "telv://open"}};
+  auto later =
+      std::async(std::launch::async, [&] { return InstanceClaim::claim(temp.path(), kId, sent); });
+  EXPECT_EQ(receive_one(receiver, first->listen_fd()), sent);
+  auto claim = later.get();
+  ASSERT_TRUE(claim) << claim.error().message;
+  EXPECT_FALSE(claim->is_first());
+  EXPECT_TRUE(claim->handed_over());
+}
+
+TEST(InstanceChannel, StaleSocketOfAGoneInstanceIsReplaced) {
+  TempFolder temp;
+  { ASSERT_TRUE(InstanceClaim::claim(temp.path(), kId, {})->is_first()); }
+  // The socket file is left behind; the free lock says it is stale.
+  ASSERT_TRUE(fs::exists(temp.path() + "/" + std::string(kId) + ".sock"));
+  auto again = InstanceClaim::claim(temp.path(), kId, {});
+  ASSERT_TRUE(again) << again.error().message;
+  EXPECT_TRUE(again->is_first());
+}
+
+TEST(InstanceChannel, LaterLaunchGivesUpWhenNoOneListens) {
+  TempFolder temp;
+  const std::string lock = temp.path() + "/" + std::string(kId) + ".lock";
+  const int held = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto claim = InstanceClaim::claim(temp.path(), kId, {}, {3, 0ms, 10s});
+  ::close(held);
+  ASSERT_TRUE(claim) << claim.error().message;
+  EXPECT_FALSE(claim->is_first());
+  EXPECT_FALSE(claim->handed_over());
+}
+
+int connect_to(const std::string& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, path.c_str(), sizeof(address.sun_path) - 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(InstanceChannel, SilentSenderIsDroppedAtItsLimit) {
+  TempFolder temp;
+  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  ASSERT_TRUE(first->is_first());
+  HandoverReceiver receiver(first->listen_fd(), 10s);
+  const int client = connect_to(temp.path() + "/" + std::string(kId) + ".sock");
+  ASSERT_GE(client, 0);
+
+  const auto start = HandoverReceiver::Clock::now();
+  pollfd entry{first->listen_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, 30'000), 1);
+  const auto accepted = receiver.accept_pending(start);
+  ASSERT_EQ(accepted.size(), 1u);
+  Handover out;
+  EXPECT_EQ(receiver.read(accepted[0], out), HandoverReceiver::Progress::kPending);
+  EXPECT_TRUE(receiver.expire(start + 9s).empty());
+  EXPECT_EQ(receiver.expire(start + 10s), accepted);
+  char byte;
+  EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // the sender sees the end
+  ::close(client);
+}
+
+TEST(InstanceChannel, AnotherUserIsNotHeard) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  TempFolder temp;
+  ::chmod(temp.path().c_str(), 0755);
+  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  ASSERT_TRUE(first->is_first());
+  const std::string socket_path = temp.path() + "/" + std::string(kId) + ".sock";
+  ::chmod(socket_path.c_str(), 0777);
+  HandoverReceiver receiver(first->listen_fd(), 10s);
+
+  const std::string payload = encode_handover({"/", {"/usr/bin/telv"}});
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setuid(65534) != 0) ::_exit(2);
+    const int fd = connect_to(socket_path);
+    if (fd < 0) ::_exit(3);
+    ::send(fd, payload.data(), payload.size(), MSG_NOSIGNAL);
+    ::shutdown(fd, SHUT_WR);
+    char byte;
+    ::_exit(::recv(fd, &byte, 1, 0) <= 0 ? 0 : 4);
+  }
+  pollfd entry{first->listen_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&entry, 1, 30'000), 1);
+  EXPECT_TRUE(receiver.accept_pending(HandoverReceiver::Clock::now()).empty());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace telv_desktop_lib::shell
