@@ -19,7 +19,7 @@ CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF
 cmake --build build/fuzz -j "$jobs" --target url_fuzz
 mkdir -p build/fuzz/corpus/url
-if ! build/fuzz/fuzz/url_fuzz build/fuzz/corpus/url -dict=fuzz/url.dict -max_len=512 \
+if ! build/fuzz/fuzz/url_fuzz build/fuzz/corpus/url fuzz/url_seeds -dict=fuzz/url.dict -max_len=512 \
   -max_total_time=30 -artifact_prefix=build/fuzz/ >build/fuzz/url_fuzz.log 2>&1; then
   tail -n 40 build/fuzz/url_fuzz.log
   exit 1

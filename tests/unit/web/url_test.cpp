@@ -203,6 +203,9 @@ TEST(UrlParse, RelativeToBase) {
       // Tabs and newlines go before anything else is read, so a slash, a tab
       // and a slash start an authority like "//" does.
       {"/\t/evil.example/x", "https://app.example.com/company-platform", "https://evil.example/x"},
+      {"\t//evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
+      {" \\\\evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
+      {"/\\evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
       {"/company-platform/chat?a=1#top", "https://app.example.com:8443/company-platform?x#y",
        "https://app.example.com:8443/company-platform/chat?a=1#top"},
       {"/", "https://app.example.com/company-platform", "https://app.example.com/"},
