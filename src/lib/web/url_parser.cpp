@@ -147,10 +147,6 @@ class UrlParser {
     return i >= 0 && i < size() ? static_cast<unsigned char>(input_[i]) : kEof;
   }
   std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(input_.size()); }
-  // The input after position `i`.
-  std::string_view remaining(std::ptrdiff_t i) const {
-    return i + 1 < size() ? input_.substr(static_cast<std::size_t>(i + 1)) : std::string_view();
-  }
   std::string_view span(std::ptrdiff_t begin, std::ptrdiff_t end) const {
     return input_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
   }
