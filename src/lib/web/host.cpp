@@ -64,7 +64,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
-// Splits on "." without dropping empty pieces; at most `limit` pieces are
+// Splits on "." without dropping empty pieces; at most N pieces are
 // kept, and `overflow` reports that there were more.
 template <std::size_t N>
 std::size_t split_on_dots(std::string_view input, std::array<std::string_view, N>& parts,
