@@ -18,43 +18,26 @@ constexpr std::string_view kInvalidIpv6 = "invalid URL: invalid IPv6 address";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (is_digit(c)) return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 char to_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr std::string_view kForbiddenHostCodePoints{"\0\t\n\r #/:<>?@[\\]^|", 17};
+
 bool is_forbidden_host_code_point(char c) {
-  switch (c) {
-    case '\0':
-    case '\t':
-    case '\n':
-    case '\r':
-    case ' ':
-    case '#':
-    case '/':
-    case ':':
-    case '<':
-    case '>':
-    case '?':
-    case '@':
-    case '[':
-    case '\\':
-    case ']':
-    case '^':
-    case '|':
-      return true;
-    default:
-      return false;
-  }
+  return kForbiddenHostCodePoints.find(c) != std::string_view::npos;
 }
 
+// Also every C0 control, "%" and DEL; looked up once per byte of every host.
+constexpr std::array<bool, 256> kForbiddenDomainCodePoints = [] {
+  std::array<bool, 256> table{};
+  for (int b = 0; b < 0x20; ++b) table[b] = true;
+  for (char c : kForbiddenHostCodePoints) table[static_cast<unsigned char>(c)] = true;
+  table['%'] = true;
+  table[0x7F] = true;
+  return table;
+}();
+
 bool is_forbidden_domain_code_point(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return is_forbidden_host_code_point(c) || byte < 0x20 || c == '%' || byte == 0x7F;
+  return kForbiddenDomainCodePoints[static_cast<unsigned char>(c)];
 }
 
 // An IPv4 number in decimal, octal ("0" prefix) or hex ("0x" prefix); an
@@ -73,7 +56,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   constexpr std::uint64_t kSaturated = std::uint64_t{1} << 33;
   std::uint64_t value = 0;
   for (char c : input) {
-    const int digit = hex_value(c);
+    const int digit = hex_digit_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = value * radix + digit;
     if (value > kSaturated) value = kSaturated;
@@ -81,7 +64,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view input) {
   return value;
 }
 
-// Splits on "." without dropping empty pieces; at most `limit` pieces are
+// Splits on "." without dropping empty pieces; at most N pieces are
 // kept, and `overflow` reports that there were more.
 template <std::size_t N>
 std::size_t split_on_dots(std::string_view input, std::array<std::string_view, N>& parts,
@@ -170,8 +153,8 @@ std::optional<Ipv6Address> parse_ipv6_pieces(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && !eof() && hex_value(input[p]) >= 0) {
-      value = value * 16 + static_cast<unsigned>(hex_value(input[p]));
+    while (length < 4 && !eof() && hex_digit_value(input[p]) >= 0) {
+      value = value * 16 + static_cast<unsigned>(hex_digit_value(input[p]));
       ++p;
       ++length;
     }
@@ -341,7 +324,8 @@ Result<Host> parse_host(std::string_view input, bool is_opaque) {
   }
   if (is_opaque) return parse_opaque_host(input);
 
-  std::string ascii = percent_decode(input);
+  std::string ascii =
+      input.find('%') == std::string_view::npos ? std::string(input) : percent_decode(input);
   if (!is_valid_utf8(ascii)) ascii = to_valid_utf8(ascii);
   if (needs_idna(ascii)) {
     auto converted = uts46_to_ascii(ascii);

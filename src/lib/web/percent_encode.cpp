@@ -46,14 +46,14 @@ constexpr std::array<std::uint8_t, 256> kMembership = [] {
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
-int hex_value(char c) {
+}  // namespace
+
+int hex_digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 bool in_encode_set(unsigned char byte, EncodeSet set) {
   return (kMembership[byte] >> static_cast<int>(set)) & 1u;
@@ -61,27 +61,31 @@ bool in_encode_set(unsigned char byte, EncodeSet set) {
 
 void append_percent_encoded(std::string& out, std::string_view input, EncodeSet set,
                             bool space_as_plus) {
-  for (char c : input) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (space_as_plus && byte == ' ') {
+  std::size_t run = 0;  // start of the bytes not yet appended, which need no encoding
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(input[i]);
+    const bool plus = space_as_plus && byte == ' ';
+    if (!plus && !in_encode_set(byte, set)) continue;
+    out.append(input, run, i - run);
+    run = i + 1;
+    if (plus) {
       out.push_back('+');
-    } else if (in_encode_set(byte, set)) {
-      out.push_back('%');
-      out.push_back(kHexDigits[byte >> 4]);
-      out.push_back(kHexDigits[byte & 0xF]);
     } else {
-      out.push_back(c);
+      const char escape[3] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
+      out.append(escape, 3);
     }
   }
+  out.append(input, run, input.size() - run);
 }
 
 std::string percent_decode(std::string_view input) {
   std::string out;
   out.reserve(input.size());
   for (std::size_t i = 0; i < input.size(); ++i) {
-    if (input[i] == '%' && i + 2 < input.size() && hex_value(input[i + 1]) >= 0 &&
-        hex_value(input[i + 2]) >= 0) {
-      out.push_back(static_cast<char>(hex_value(input[i + 1]) * 16 + hex_value(input[i + 2])));
+    if (input[i] == '%' && i + 2 < input.size() && hex_digit_value(input[i + 1]) >= 0 &&
+        hex_digit_value(input[i + 2]) >= 0) {
+      out.push_back(
+          static_cast<char>(hex_digit_value(input[i + 1]) * 16 + hex_digit_value(input[i + 2])));
       i += 2;
     } else {
       out.push_back(input[i]);

@@ -25,6 +25,9 @@ enum class EncodeSet : unsigned char {
   kFormUrlencoded,
 };
 
+// 0-15 for an ASCII hex digit of either case, else -1.
+int hex_digit_value(char c);
+
 bool in_encode_set(unsigned char byte, EncodeSet set);
 
 // Appends `input` to `out`, each byte in `set` written as "%" and two

@@ -16,6 +16,7 @@ enum class HostKind { kDomain, kIpv4, kIpv6, kOpaque, kEmpty };
 class Origin {
  public:
   static Origin opaque();
+  // `port` equal to the scheme's default port is kept as no port.
   static Origin tuple(std::string scheme, std::string host, std::optional<std::uint16_t> port);
 
   bool is_opaque() const;
@@ -104,7 +105,9 @@ Result<Url> parse_url(std::string_view input, const Url* base = nullptr);
 
 // Runs the basic URL parser over `input` on `url` from `state`, as the URL
 // API's setters do. Fails, leaving `url` as far as the parser got, where the
-// standard's parser returns failure.
+// standard's parser returns failure. The setters' own steps around the parse
+// (skipping a URL that cannot have a port or has an opaque path, emptying the
+// path before kPathStart) are the caller's.
 Status parse_with_state_override(std::string_view input, Url& url, StateOverride state);
 
 // Default port of a special scheme, if it has one.

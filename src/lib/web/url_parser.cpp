@@ -56,6 +56,9 @@ State state_for(StateOverride state) {
 
 bool is_alpha(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
+bool is_scheme_char(int c) {
+  return is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.';
+}
 char to_lower(int c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); }
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -94,7 +97,12 @@ bool first_segment_is_normalized_drive_letter(std::string_view path) {
 // trailing C0 controls and spaces trimmed (not for setters), tabs and
 // newlines removed.
 std::string_view prepare_input(std::string_view input, bool trim, std::string& storage) {
-  if (!is_valid_utf8(input)) {
+  unsigned char high_bits = 0;
+  for (char c : input) high_bits |= static_cast<unsigned char>(c);
+  const bool has_tab_or_newline = input.find('\t') != std::string_view::npos ||
+                                  input.find('\n') != std::string_view::npos ||
+                                  input.find('\r') != std::string_view::npos;
+  if (high_bits >= 0x80 && !is_valid_utf8(input)) {
     storage = to_valid_utf8(input);
     input = storage;
   }
@@ -106,7 +114,7 @@ std::string_view prepare_input(std::string_view input, bool trim, std::string& s
       input.remove_suffix(1);
     }
   }
-  if (input.find_first_of("\t\n\r") != std::string_view::npos) {
+  if (has_tab_or_newline) {
     std::string cleaned;
     cleaned.reserve(input.size());
     for (char c : input) {
@@ -139,9 +147,8 @@ class UrlParser {
     return i >= 0 && i < size() ? static_cast<unsigned char>(input_[i]) : kEof;
   }
   std::ptrdiff_t size() const { return static_cast<std::ptrdiff_t>(input_.size()); }
-  // The input after position `i`.
-  std::string_view remaining(std::ptrdiff_t i) const {
-    return i + 1 < size() ? input_.substr(static_cast<std::size_t>(i + 1)) : std::string_view();
+  std::string_view span(std::ptrdiff_t begin, std::ptrdiff_t end) const {
+    return input_.substr(static_cast<std::size_t>(begin), static_cast<std::size_t>(end - begin));
   }
   std::string_view from(std::ptrdiff_t i) const {
     return i < size() ? input_.substr(static_cast<std::size_t>(i)) : std::string_view();
@@ -196,10 +203,7 @@ class UrlParser {
 
 Status UrlParser::run() {
   State state = has_override_ ? override_ : State::kSchemeStart;
-  std::string buffer;
-  bool at_sign_seen = false;
-  bool inside_brackets = false;
-  bool password_token_seen = false;
+  std::string buffer;  // the scheme, or a file host that turns out to be a drive letter
 
   for (std::ptrdiff_t pointer = 0;; ++pointer) {
     int c = at(pointer);
@@ -216,10 +220,13 @@ Status UrlParser::run() {
         }
         break;
 
-      case State::kScheme:
-        if (is_alpha(c) || is_digit(c) || c == '+' || c == '-' || c == '.') {
-          buffer.push_back(to_lower(c));
-        } else if (c == ':') {
+      case State::kScheme: {
+        std::ptrdiff_t end = pointer;
+        while (is_scheme_char(at(end))) ++end;
+        for (std::ptrdiff_t i = pointer; i < end; ++i) buffer.push_back(to_lower(at(i)));
+        pointer = end;
+        c = at(pointer);
+        if (c == ':') {
           if (has_override_) {
             if (special_ != is_special_scheme(buffer)) return {};
             if ((includes_credentials() || url_.port_) && buffer == "file") return {};
@@ -253,6 +260,7 @@ Status UrlParser::run() {
           return failure("invalid scheme");
         }
         break;
+      }
 
       case State::kNoScheme:
         if (base_ == nullptr || (base_->opaque_path_ && c != '#')) {
@@ -337,86 +345,91 @@ Status UrlParser::run() {
         }
         break;
 
-      case State::kAuthority:
-        if (c == '@') {
-          if (at_sign_seen) buffer.insert(0, "%40");
-          at_sign_seen = true;
-          for (char b : buffer) {
-            if (b == ':' && !password_token_seen) {
-              password_token_seen = true;
-              continue;
-            }
-            append_percent_encoded(password_token_seen ? url_.password_ : url_.username_,
-                                   std::string_view(&b, 1), EncodeSet::kUserinfo);
-          }
-          buffer.clear();
-        } else if (ends_authority(c)) {
-          if (at_sign_seen && buffer.empty()) return failure("missing host");
-          pointer -= static_cast<std::ptrdiff_t>(buffer.size()) + 1;
-          buffer.clear();
-          state = State::kHost;
-        } else {
-          buffer.push_back(static_cast<char>(c));
+      case State::kAuthority: {
+        // Everything before the last "@" is user info: "@"s before it are
+        // encoded like any other user-info byte, and the first ":" splits
+        // the user name from the password.
+        std::ptrdiff_t end = pointer;
+        std::ptrdiff_t last_at = -1;
+        for (; !ends_authority(at(end)); ++end) {
+          if (at(end) == '@') last_at = end;
         }
+        if (last_at >= 0) {
+          const std::string_view userinfo = span(pointer, last_at);
+          const std::size_t colon = userinfo.find(':');
+          append_percent_encoded(url_.username_, userinfo.substr(0, colon), EncodeSet::kUserinfo);
+          if (colon != std::string_view::npos) {
+            append_percent_encoded(url_.password_, userinfo.substr(colon + 1),
+                                   EncodeSet::kUserinfo);
+          }
+          if (last_at + 1 == end) return failure("missing host");
+          pointer = last_at;
+        } else {
+          --pointer;
+        }
+        state = State::kHost;
         break;
+      }
 
       case State::kHost:
-      case State::kHostname:
+      case State::kHostname: {
         if (has_override_ && url_.scheme_ == "file") {
           --pointer;
           state = State::kFileHost;
-        } else if (c == ':' && !inside_brackets) {
-          if (buffer.empty()) return failure("missing host");
+          break;
+        }
+        std::ptrdiff_t end = pointer;
+        bool inside_brackets = false;
+        for (; !ends_authority(at(end)) && (at(end) != ':' || inside_brackets); ++end) {
+          if (at(end) == '[') inside_brackets = true;
+          if (at(end) == ']') inside_brackets = false;
+        }
+        const std::string_view text = span(pointer, end);
+        pointer = end;
+        if (at(pointer) == ':') {
+          if (text.empty()) return failure("missing host");
           if (has_override_ && override_ == State::kHostname) return failure("unexpected port");
-          auto host = parse_host(buffer, !special_);
+          auto host = parse_host(text, !special_);
           if (!host) return host.error();
           set_host(std::move(host.value()));
-          buffer.clear();
           state = State::kPort;
-        } else if (ends_authority(c)) {
+        } else {
           --pointer;
-          if (special_ && buffer.empty()) return failure("missing host");
-          if (has_override_ && buffer.empty() && (includes_credentials() || url_.port_)) {
-            return {};
-          }
-          auto host = parse_host(buffer, !special_);
+          if (special_ && text.empty()) return failure("missing host");
+          if (has_override_ && text.empty() && (includes_credentials() || url_.port_)) return {};
+          auto host = parse_host(text, !special_);
           if (!host) return host.error();
           set_host(std::move(host.value()));
-          buffer.clear();
           state = State::kPathStart;
           if (has_override_) return {};
-        } else {
-          if (c == '[') inside_brackets = true;
-          if (c == ']') inside_brackets = false;
-          buffer.push_back(static_cast<char>(c));
         }
         break;
+      }
 
-      case State::kPort:
-        if (is_digit(c)) {
-          buffer.push_back(static_cast<char>(c));
-        } else if (ends_authority(c) || has_override_) {
-          if (!buffer.empty()) {
-            unsigned port = 0;
-            for (char digit : buffer) {
-              port = port * 10 + static_cast<unsigned>(digit - '0');
-              if (port > 65535) return failure("port out of range");
-            }
-            if (port == default_port(url_.scheme_)) {
-              url_.port_.reset();
-            } else {
-              url_.port_ = static_cast<std::uint16_t>(port);
-            }
-            buffer.clear();
-            if (has_override_) return {};
+      case State::kPort: {
+        std::ptrdiff_t end = pointer;
+        while (is_digit(at(end))) ++end;
+        const std::string_view digits = span(pointer, end);
+        pointer = end;
+        if (!ends_authority(at(pointer)) && !has_override_) return failure("invalid port");
+        if (!digits.empty()) {
+          unsigned port = 0;
+          for (char digit : digits) {
+            port = port * 10 + static_cast<unsigned>(digit - '0');
+            if (port > 65535) return failure("port out of range");
           }
-          if (has_override_) return failure("invalid port");
-          state = State::kPathStart;
-          --pointer;
-        } else {
-          return failure("invalid port");
+          if (port == default_port(url_.scheme_)) {
+            url_.port_.reset();
+          } else {
+            url_.port_ = static_cast<std::uint16_t>(port);
+          }
+          if (has_override_) return {};
         }
+        if (has_override_) return failure("invalid port");
+        state = State::kPathStart;
+        --pointer;
         break;
+      }
 
       case State::kFile:
         set_scheme("file");
@@ -506,34 +519,35 @@ Status UrlParser::run() {
         break;
 
       case State::kPath: {
-        // One segment at a time, up to its delimiter.
+        // One segment at a time, written straight into the path and taken
+        // back out when it is a dot segment.
         std::ptrdiff_t end = pointer;
-        for (; end < size(); ++end) {
-          const char d = input_[static_cast<std::size_t>(end)];
+        for (int d = at(end); d != kEof; d = at(++end)) {
           if (d == '/' || (special_ && d == '\\') || (!has_override_ && (d == '?' || d == '#'))) {
             break;
           }
         }
-        append_percent_encoded(buffer,
-                               input_.substr(static_cast<std::size_t>(pointer),
-                                             static_cast<std::size_t>(end - pointer)),
-                               EncodeSet::kPath);
+        std::string& path = url_.path_;
+        const std::size_t segment_start = path.size();
+        path.push_back('/');
+        path += buffer;  // a drive letter that the file host state passed on
+        buffer.clear();
+        append_percent_encoded(path, span(pointer, end), EncodeSet::kPath);
+        const std::string_view segment = std::string_view(path).substr(segment_start + 1);
         pointer = end;
         c = at(pointer);
         const bool slash = c == '/' || (special_ && c == '\\');
-        if (is_double_dot_segment(buffer)) {
+        if (is_double_dot_segment(segment)) {
+          path.resize(segment_start);
           shorten_path();
-          if (!slash) url_.path_.push_back('/');
-        } else if (is_single_dot_segment(buffer)) {
-          if (!slash) url_.path_.push_back('/');
-        } else {
-          if (url_.scheme_ == "file" && url_.path_.empty() && is_windows_drive_letter(buffer)) {
-            buffer[1] = ':';
-          }
-          url_.path_.push_back('/');
-          url_.path_ += buffer;
+          if (!slash) path.push_back('/');
+        } else if (is_single_dot_segment(segment)) {
+          path.resize(segment_start);
+          if (!slash) path.push_back('/');
+        } else if (segment_start == 0 && url_.scheme_ == "file" &&
+                   is_windows_drive_letter(segment)) {
+          path[2] = ':';
         }
-        buffer.clear();
         if (c == '?') start_query(state);
         if (c == '#') start_fragment(state);
         break;

@@ -114,6 +114,14 @@ TEST(UrlParse, Hosts) {
       {"http://%41.com/", nullptr, "http://a.com/"},
       {"http://a..b/", nullptr, "http://a..b/"},
       {"http://-x-.ab--c/", nullptr, "http://-x-.ab--c/"},
+      // Hyphen, STD3 and length rules stay off when IDNA runs as well.
+      {"http://-a_b.b\xC3\xBC"
+       "cher.de-/",
+       nullptr, "http://-a_b.xn--bcher-kva.de-/"},
+      {"http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.b\xC3\xBC"
+       "cher/",
+       nullptr,
+       "http://aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.xn--bcher-kva/"},
       {"http://example.com./", nullptr, "http://example.com./"},
       {"http://09.com/", nullptr, "http://09.com/"},
       // IPv4, in every number form; a host that ends in a number must be one.
@@ -203,6 +211,9 @@ TEST(UrlParse, RelativeToBase) {
       // Tabs and newlines go before anything else is read, so a slash, a tab
       // and a slash start an authority like "//" does.
       {"/\t/evil.example/x", "https://app.example.com/company-platform", "https://evil.example/x"},
+      {"\t//evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
+      {" \\\\evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
+      {"/\\evil.example", "https://app.example.com/company-platform", "https://evil.example/"},
       {"/company-platform/chat?a=1#top", "https://app.example.com:8443/company-platform?x#y",
        "https://app.example.com:8443/company-platform/chat?a=1#top"},
       {"/", "https://app.example.com/company-platform", "https://app.example.com/"},
