@@ -7,8 +7,10 @@
 #include "desktop/hosted_app_grant.h"
 #include "desktop/main_window.h"
 #include "desktop/page_bridge.h"
+#include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
 #include "support/stop.h"
+#include "update/updates.h"
 
 namespace telv_desktop_lib {
 
@@ -47,6 +49,8 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
   if (Status navigated = (*window)->navigate(app_url.url); !navigated) return navigated;
 
   app.manage_state<AppUrl>(std::move(app_url));
+  app.manage_state<TrayState>();
+  app.manage_state<Updates>();
   return {};
 }
 

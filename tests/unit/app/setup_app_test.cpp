@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "desktop/page_bridge.h"
+#include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
 #include "shell/test_app.h"
+#include "update/updates.h"
 
 namespace telv_desktop_lib {
 namespace {
@@ -44,6 +46,15 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
   EXPECT_TRUE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
   EXPECT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com/x"));
   EXPECT_EQ(test.app->state<AppUrl>().url, url.url);
+
+  TrayState& tray = test.app->state<TrayState>();
+  EXPECT_EQ(tray.labels, default_tray_labels());
+  EXPECT_EQ(tray.labels.check_updates, "Check for Updates\xE2\x80\xA6");
+  EXPECT_FALSE(tray.decisions);
+  Updates& updates = test.app->state<Updates>();
+  EXPECT_FALSE(updates.ready_version);
+  EXPECT_FALSE(updates.checking);
+  EXPECT_FALSE(updates.report_pending);
 }
 
 TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {
@@ -82,6 +93,8 @@ TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {
     EXPECT_EQ(done.error().message, "broken");
     EXPECT_EQ(test.backend->log(), c.log);
     EXPECT_EQ(test.app->try_state<AppUrl>(), nullptr);
+    EXPECT_EQ(test.app->try_state<TrayState>(), nullptr);
+    EXPECT_EQ(test.app->try_state<Updates>(), nullptr);
   }
 }
 
