@@ -33,9 +33,10 @@ shell::WindowSpec main_window_spec(const std::string& origin, const std::string&
 Status setup_app(shell::Application& app, AppUrl app_url) {
   const std::string origin = app_origin(app_url);
 
-  // The grant exists before any page does.
+  // The grant exists before any page does. Its error text is already the
+  // whole stop message ("invalid URL pattern for remote URL ...").
   Status granted = app.access_authority().add_runtime_capability(hosted_app_capability(origin));
-  if (!granted) stop("could not add the capability hosted-app: " + granted.error().message);
+  if (!granted) stop(granted.error().message);
 
   const std::string version = app.description().package.version.to_string();
   Result<std::shared_ptr<shell::Window>> window =

@@ -98,5 +98,12 @@ TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {
   }
 }
 
+// A file URL's origin is "null", and "null/*" is no URL pattern.
+TEST(SetupAppDeathTest, StopsWithThePatternErrorWhenTheOriginGivesNoPattern) {
+  testing::TestApp test = testing::make_test_app();
+  EXPECT_DEATH((void)setup_app(*test.app, app_url("file:///srv/app/index.html")),
+               "^invalid URL pattern for remote URL null/\\*: [^\n]+\n$");
+}
+
 }  // namespace
 }  // namespace telv_desktop_lib
