@@ -84,6 +84,7 @@ TEST(ParseWindowState, RejectsTheWholeFileForAnyDeviation) {
        file_with(R"({"width":{},"height":2,"x":0,"y":0,"prev_x":0,"prev_y":0,)"
                  R"("maximized":false,"visible":true,"decorated":true,"fullscreen":false})")},
       {"comment", "/* */" + file_with(kRecord)},
+      {"byte order mark", "\xEF\xBB\xBF" + file_with(kRecord)},
       {"unclosed", R"({"main":)" + std::string(kRecord)},
   };
   for (const auto& [what, text] : cases) {
