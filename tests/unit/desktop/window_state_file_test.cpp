@@ -55,6 +55,7 @@ TEST(ParseWindowState, RejectsTheWholeFileForAnyDeviation) {
       {"empty text", ""},
       {"trailing text", file_with(kRecord) + " x"},
       {"second value", file_with(kRecord) + "{}"},
+      {"NUL after the object", file_with(kRecord) + std::string("\0 x", 3)},
       {"one bad record beside a good one",
        R"({"good":)" + std::string(kRecord) + R"(,"main":[1,2,3]})"},
       {"record is a number", file_with("5")},
