@@ -213,6 +213,11 @@ class StrictReader final : public nlohmann::json_sax<json> {
 }  // namespace
 
 std::optional<WindowStateTable> parse_window_state(std::string_view text) {
+  // The JSON reader skips a leading byte order mark and takes a NUL byte for
+  // the end of the text; neither belongs to JSON text.
+  if (text.starts_with("\xEF\xBB\xBF") || text.find('\0') != std::string_view::npos) {
+    return std::nullopt;
+  }
   StrictReader reader;
   if (!json::sax_parse(text, &reader, json::input_format_t::json, true)) return std::nullopt;
   return reader.take();

@@ -55,6 +55,7 @@ TEST(ParseWindowState, RejectsTheWholeFileForAnyDeviation) {
       {"empty text", ""},
       {"trailing text", file_with(kRecord) + " x"},
       {"second value", file_with(kRecord) + "{}"},
+      {"NUL after the object", file_with(kRecord) + std::string("\0 x", 3)},
       {"one bad record beside a good one",
        R"({"good":)" + std::string(kRecord) + R"(,"main":[1,2,3]})"},
       {"record is a number", file_with("5")},
@@ -84,6 +85,7 @@ TEST(ParseWindowState, RejectsTheWholeFileForAnyDeviation) {
        file_with(R"({"width":{},"height":2,"x":0,"y":0,"prev_x":0,"prev_y":0,)"
                  R"("maximized":false,"visible":true,"decorated":true,"fullscreen":false})")},
       {"comment", "/* */" + file_with(kRecord)},
+      {"byte order mark", "\xEF\xBB\xBF" + file_with(kRecord)},
       {"unclosed", R"({"main":)" + std::string(kRecord)},
   };
   for (const auto& [what, text] : cases) {
