@@ -16,16 +16,16 @@ namespace telv_desktop_lib {
 
 namespace {
 
-shell::WindowSpec main_window_spec(const std::string& origin, const std::string& version) {
-  shell::WindowSpec spec;
-  spec.label = std::string(kMainWindowLabel);
-  spec.title = "telv";
-  spec.url = shell::local_page_url("index.html");
-  spec.inner_size = {1280, 820};
-  spec.min_inner_size = shell::LogicalSize{900, 600};
-  spec.initialization_script = page_bridge_script(origin, version);
-  spec.background_throttling = false;
-  return spec;
+shell::WindowOptions main_window_options(const std::string& origin, const std::string& version) {
+  shell::WindowOptions options;
+  options.label = std::string(kMainWindowLabel);
+  options.title = "telv";
+  options.url = shell::local_page_url("index.html");
+  options.inner_size = {1280, 820};
+  options.min_inner_size = shell::LogicalSize{900, 600};
+  options.initialization_script = page_bridge_script(origin, version);
+  options.background_throttling = false;
+  return options;
 }
 
 }  // namespace
@@ -40,7 +40,7 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
 
   const std::string version = app.description().package.version.to_string();
   Result<std::shared_ptr<shell::Window>> window =
-      app.create_window(main_window_spec(origin, version));
+      app.create_window(main_window_options(origin, version));
   if (!window) return window.error();
 
   if (Status cookie = (*window)->set_cookie(desktop_cookie(app_url)); !cookie) {

@@ -102,14 +102,14 @@ bool Application::is_ui_thread() const { return backend_->is_ui_thread(); }
 
 Status Application::post_to_ui(Backend::Task task) { return backend_->post_to_ui(std::move(task)); }
 
-Result<std::shared_ptr<Window>> Application::create_window(WindowSpec spec) {
+Result<std::shared_ptr<Window>> Application::create_window(WindowOptions options) {
   assert(is_ui_thread());
-  if (webview_window(spec.label)) {
-    return make_error("a window labelled " + spec.label + " already exists");
+  if (webview_window(options.label)) {
+    return make_error("a window labelled " + options.label + " already exists");
   }
-  const std::string label = spec.label;
+  const std::string label = options.label;
   auto platform = backend_->create_window(
-      spec, [this, label](WindowEvent& event) { dispatch_window_event(label, event); });
+      options, [this, label](WindowEvent& event) { dispatch_window_event(label, event); });
   if (!platform) return platform.error();
   auto window = std::make_shared<Window>(label, std::move(*platform), *backend_);
   {
@@ -117,7 +117,7 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowSpec spec) {
     windows_[label] = window;
   }
   for (const auto& component : components_) component->on_window_created(*this, *window);
-  if (spec.visible) {
+  if (options.visible) {
     Result<bool> visible = window->is_visible();
     if (!visible) return visible.error();
     if (!*visible) {

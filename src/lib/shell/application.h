@@ -19,7 +19,7 @@
 #include "shell/page_call.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 #include "support/result.h"
 
 namespace telv_desktop_lib::shell {
@@ -81,7 +81,7 @@ class Application : public std::enable_shared_from_this<Application> {
   }
 
   // UI thread. Fails when the label is taken or the platform refuses.
-  Result<std::shared_ptr<Window>> create_window(WindowSpec spec);
+  Result<std::shared_ptr<Window>> create_window(WindowOptions options);
   // The window-and-webview pair of this label, or none.
   std::shared_ptr<Window> webview_window(std::string_view label) const;
   std::vector<std::shared_ptr<Window>> windows() const;

@@ -13,7 +13,7 @@
 #include "shell/geometry.h"
 #include "shell/page_call.h"
 #include "shell/window_event.h"
-#include "shell/window_spec.h"
+#include "shell/window_options.h"
 #include "support/result.h"
 #include "web/url.h"
 
@@ -96,9 +96,9 @@ class Backend {
   virtual int run_loop(Task on_ready) = 0;
   virtual void quit_loop(int exit_code) = 0;
 
-  // Creates the window, not yet shown, and starts loading `spec.url`.
+  // Creates the window, not yet shown, and starts loading `options.url`.
   // `on_event` receives the window's events on the UI thread.
-  virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowSpec& spec,
+  virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                                WindowEventSink on_event) = 0;
 
   // Starts this program again with the same command-line arguments.

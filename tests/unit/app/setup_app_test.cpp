@@ -34,14 +34,14 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
                           "main: set_cookie telv_desktop=1; domain=app.example.com; path=/; "
                           "max-age=31536000; SameSite=Lax",
                           "main: navigate https://app.example.com:8443/company-platform"));
-  const shell::WindowSpec& spec = test.backend->window("main").spec;
-  EXPECT_EQ(spec.title, "telv");
-  EXPECT_EQ(spec.url, shell::local_page_url("index.html"));
-  EXPECT_EQ(spec.inner_size, (shell::LogicalSize{1280, 820}));
-  EXPECT_EQ(spec.min_inner_size, (shell::LogicalSize{900, 600}));
-  EXPECT_EQ(spec.initialization_script,
+  const shell::WindowOptions& options = test.backend->window("main").options;
+  EXPECT_EQ(options.title, "telv");
+  EXPECT_EQ(options.url, shell::local_page_url("index.html"));
+  EXPECT_EQ(options.inner_size, (shell::LogicalSize{1280, 820}));
+  EXPECT_EQ(options.min_inner_size, (shell::LogicalSize{900, 600}));
+  EXPECT_EQ(options.initialization_script,
             page_bridge_script("https://app.example.com:8443", "0.1.10"));
-  EXPECT_FALSE(spec.background_throttling);
+  EXPECT_FALSE(options.background_throttling);
 
   EXPECT_TRUE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
   EXPECT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com/x"));

@@ -12,8 +12,8 @@ namespace {
 
 using ::testing::ElementsAre;
 
-shell::WindowSpec spec(std::string label) {
-  shell::WindowSpec s;
+shell::WindowOptions options(std::string label) {
+  shell::WindowOptions s;
   s.label = std::move(label);
   s.url = "https://app.example.com/";
   return s;
@@ -21,7 +21,7 @@ shell::WindowSpec spec(std::string label) {
 
 TEST(ShowMainWindow, GivesNothingBeforeTheWindowExists) {
   testing::TestApp test = testing::make_test_app();
-  ASSERT_TRUE(test.app->create_window(spec("other")));
+  ASSERT_TRUE(test.app->create_window(options("other")));
   test.backend->clear_log();
   EXPECT_EQ(show_main_window(*test.app), nullptr);
   EXPECT_TRUE(test.backend->log().empty());
@@ -29,7 +29,7 @@ TEST(ShowMainWindow, GivesNothingBeforeTheWindowExists) {
 
 TEST(ShowMainWindow, BringsAMinimisedHiddenWindowBack) {
   testing::TestApp test = testing::make_test_app();
-  ASSERT_TRUE(test.app->create_window(spec("main")));
+  ASSERT_TRUE(test.app->create_window(options("main")));
   shell::memory::WindowState& state = test.backend->window("main");
   state.minimized = true;
   state.visible = false;
@@ -47,7 +47,7 @@ TEST(ShowMainWindow, BringsAMinimisedHiddenWindowBack) {
 
 TEST(ShowMainWindow, SendsEveryRequestWhenOneFails) {
   testing::TestApp test = testing::make_test_app();
-  ASSERT_TRUE(test.app->create_window(spec("main")));
+  ASSERT_TRUE(test.app->create_window(options("main")));
   test.backend->fail("main: unminimize", "refused");
   test.backend->clear_log();
 
@@ -58,7 +58,7 @@ TEST(ShowMainWindow, SendsEveryRequestWhenOneFails) {
 
 TEST(ShowMainWindow, QueuesItsRequestsWhenCalledOffTheUiThread) {
   testing::TestApp test = testing::make_test_app();
-  ASSERT_TRUE(test.app->create_window(spec("main")));
+  ASSERT_TRUE(test.app->create_window(options("main")));
   test.backend->clear_log();
 
   std::thread([&] { EXPECT_NE(show_main_window(*test.app), nullptr); }).join();
@@ -85,7 +85,7 @@ TEST(OnMainWindowClose, HidesOnlyTheMainWindowOnlyOnCloseRequests) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     testing::TestApp test = testing::make_test_app();
-    std::shared_ptr<shell::Window> window = test.app->create_window(spec(c.label)).value();
+    std::shared_ptr<shell::Window> window = test.app->create_window(options(c.label)).value();
     test.backend->clear_log();
 
     shell::WindowEvent event = c.event;

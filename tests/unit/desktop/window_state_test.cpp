@@ -49,11 +49,11 @@ class WindowStateTest : public ::testing::Test {
       builder.add_component(std::move(component));
     });
     test_.backend->set_monitors(std::move(monitors));
-    shell::WindowSpec spec;
-    spec.label = "main";
-    spec.url = "https://app.example.com/";
-    spec.inner_size = {1280, 820};
-    window_ = test_.app->create_window(spec).value();
+    shell::WindowOptions options;
+    options.label = "main";
+    options.url = "https://app.example.com/";
+    options.inner_size = {1280, 820};
+    window_ = test_.app->create_window(options).value();
   }
 
   shell::memory::WindowState& state() { return test_.backend->window("main"); }

@@ -37,8 +37,8 @@ class RecordingComponent : public Component {
   Status setup_;
 };
 
-WindowSpec spec(std::string label) {
-  WindowSpec s;
+WindowOptions options(std::string label) {
+  WindowOptions s;
   s.label = std::move(label);
   s.url = "https://app.example.com/";
   return s;
@@ -71,7 +71,7 @@ TEST(Application, RunsSetupOnceThenTheExitHooksThenTheCleanUp) {
         .set_setup([&](Application& app) {
           log.push_back("setup");
           app.add_cleanup([&] { log.push_back("cleanup"); });
-          return app.create_window(spec("main")) ? Status{} : make_error("no window");
+          return app.create_window(options("main")) ? Status{} : make_error("no window");
         });
   });
   test.backend->then([&] { test.app->exit(7); });
@@ -156,7 +156,7 @@ TEST(Application, PostAndWaitRunsOnTheUiThreadAndFailsOnceTheLoopHasEnded) {
 
 TEST(Window, QueuesRequestsFromOtherThreadsInOrder) {
   testing::TestApp test = make_test_app();
-  std::shared_ptr<Window> window = test.app->create_window(spec("main")).value();
+  std::shared_ptr<Window> window = test.app->create_window(options("main")).value();
   test.backend->clear_log();
 
   std::thread([&] {
@@ -177,15 +177,15 @@ TEST(Application, CreatesWindowsUnderUniqueLabelsAndShowsThemAfterTheHooks) {
   });
   test.backend->fail("create_window broken", "no webview");
 
-  ASSERT_TRUE(test.app->create_window(spec("main")));
+  ASSERT_TRUE(test.app->create_window(options("main")));
   EXPECT_TRUE(test.backend->window("main").visible);
   EXPECT_THAT(test.backend->log(), ElementsAre("create_window main", "main: show"));
 
-  Result<std::shared_ptr<Window>> again = test.app->create_window(spec("main"));
+  Result<std::shared_ptr<Window>> again = test.app->create_window(options("main"));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a window labelled main already exists");
 
-  Result<std::shared_ptr<Window>> broken = test.app->create_window(spec("broken"));
+  Result<std::shared_ptr<Window>> broken = test.app->create_window(options("broken"));
   ASSERT_FALSE(broken);
   EXPECT_EQ(broken.error().message, "no webview");
   EXPECT_EQ(test.app->webview_window("broken"), nullptr);
@@ -199,8 +199,8 @@ TEST(Application, ClosesAWindowUnlessAHandlerVetoesTheRequest) {
       if (close && window.label() == "kept") close->prevent_close();
     });
   });
-  ASSERT_TRUE(test.app->create_window(spec("kept")));
-  ASSERT_TRUE(test.app->create_window(spec("other")));
+  ASSERT_TRUE(test.app->create_window(options("kept")));
+  ASSERT_TRUE(test.app->create_window(options("other")));
 
   for (const char* label : {"kept", "other"}) test.backend->deliver_event(label, CloseRequested{});
   EXPECT_FALSE(test.backend->window("kept").closed);

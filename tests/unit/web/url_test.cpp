@@ -89,10 +89,10 @@ TEST(UrlParse, DotSegments) {
       {"foo://x/a\\..\\b", nullptr, "foo://x/a\\..\\b"},
       {"about:/../", nullptr, "about:/"},
       // A path that would read back as an authority keeps a "/." in front.
-      {"non-spec:/.//p", nullptr, "non-spec:/.//p"},
-      {"non-spec:/a/..//path", nullptr, "non-spec:/.//path"},
-      {"", "non-spec:/..//p", "non-spec:/.//p"},
-      {"a/..//path", "non-spec:/p", "non-spec:/.//path"},
+      {"nonspecial:/.//p", nullptr, "nonspecial:/.//p"},
+      {"nonspecial:/a/..//path", nullptr, "nonspecial:/.//path"},
+      {"", "nonspecial:/..//p", "nonspecial:/.//p"},
+      {"a/..//path", "nonspecial:/p", "nonspecial:/.//path"},
   };
   for (const auto& c : cases) expect_parses(c);
 }

@@ -147,9 +147,9 @@ void GtkBackend::quit_loop(int exit_code) {
   if (loop_ != nullptr) g_main_loop_quit(loop_);
 }
 
-Result<std::unique_ptr<BackendWindow>> GtkBackend::create_window(const WindowSpec& spec,
+Result<std::unique_ptr<BackendWindow>> GtkBackend::create_window(const WindowOptions& options,
                                                                  WindowEventSink on_event) {
-  auto window = std::make_unique<WebWindow>(*this, context_, spec, std::move(on_event));
+  auto window = std::make_unique<WebWindow>(*this, context_, options, std::move(on_event));
   windows_[window->view()] = window.get();
   return std::unique_ptr<BackendWindow>(std::move(window));
 }

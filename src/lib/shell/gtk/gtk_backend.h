@@ -32,7 +32,7 @@ class GtkBackend final : public Backend {
   void set_page_call_handler(PageCallHandler handler) override;
   int run_loop(Task on_ready) override;
   void quit_loop(int exit_code) override;
-  Result<std::unique_ptr<BackendWindow>> create_window(const WindowSpec& spec,
+  Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
   Status relaunch() override;
 

@@ -41,34 +41,35 @@ SoupSameSitePolicy same_site(SameSite value) {
 
 }  // namespace
 
-WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowSpec& spec,
+WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowOptions& options,
                      Backend::WindowEventSink on_event)
     : backend_(backend),
       on_event_(std::move(on_event)),
-      on_navigation_(spec.on_navigation),
-      on_new_window_(spec.on_new_window),
-      on_download_(spec.on_download),
+      on_navigation_(options.on_navigation),
+      on_new_window_(options.on_new_window),
+      on_download_(options.on_download),
       alive_(std::make_shared<WebWindow*>(this)) {
-  // spec.background_throttling has nothing to act on: WebKitGTK 2.50 offers
+  // options.background_throttling has nothing to act on: WebKitGTK 2.50 offers
   // no setting that keeps a hidden page from being throttled.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                        "user-content-manager", manager, nullptr));
-  channel_ = std::make_unique<PageChannel>(manager, view_, spec.label, spec.initialization_script,
-                                           backend_, backend_.page_call_handler());
+  channel_ =
+      std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
+                                    backend_, backend_.page_call_handler());
   g_object_unref(manager);
   // The main window may show data: documents; which ones is the navigation
   // hook's decision, not WebKit's blanket refusal.
   webkit_settings_set_allow_top_navigation_to_data_urls(webkit_web_view_get_settings(view_), TRUE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(spec.inner_size.width),
-                              static_cast<int>(spec.inner_size.height));
-  if (spec.min_inner_size) {
+  gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<int>(options.inner_size.width),
+                              static_cast<int>(options.inner_size.height));
+  if (options.min_inner_size) {
     GdkGeometry hints{};
-    hints.min_width = static_cast<int>(spec.min_inner_size->width);
-    hints.min_height = static_cast<int>(spec.min_inner_size->height);
+    hints.min_width = static_cast<int>(options.min_inner_size->width);
+    hints.min_height = static_cast<int>(options.min_inner_size->height);
     gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
   }
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -80,7 +81,7 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
 
-  webkit_web_view_load_uri(view_, spec.url.c_str());
+  webkit_web_view_load_uri(view_, options.url.c_str());
 }
 
 WebWindow::~WebWindow() {

@@ -19,7 +19,7 @@ class GtkBackend;
 // class in physical pixels; GTK works in logical ones.
 class WebWindow final : public BackendWindow {
  public:
-  WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowSpec& spec,
+  WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowOptions& options,
             Backend::WindowEventSink on_event);
   ~WebWindow() override;
 
@@ -51,7 +51,7 @@ class WebWindow final : public BackendWindow {
   Status evaluate_script(const std::string& script) override;
 
   WebKitWebView* view() const { return view_; }
-  // The download hook of the window's spec, for the backend's download signal.
+  // The download hook of the window's options, for the backend's download signal.
   const DownloadHook& download_hook() const { return on_download_; }
 
  private:

@@ -22,7 +22,7 @@ std::string text(const Cookie& c) {
 class MemoryWindow : public BackendWindow {
  public:
   MemoryWindow(MemoryBackend& backend, WindowState& state)
-      : backend_(backend), state_(state), label_(state.spec.label) {}
+      : backend_(backend), state_(state), label_(state.options.label) {}
 
   Status unminimize() override {
     return apply("unminimize", {}, [&] { state_.minimized = false; });
@@ -198,22 +198,22 @@ void MemoryBackend::quit_loop(int exit_code) {
   exit_code_ = exit_code;
 }
 
-Result<std::unique_ptr<BackendWindow>> MemoryBackend::create_window(const WindowSpec& spec,
+Result<std::unique_ptr<BackendWindow>> MemoryBackend::create_window(const WindowOptions& options,
                                                                     WindowEventSink on_event) {
   assert(is_ui_thread());
-  log_.push_back("create_window " + spec.label);
-  if (auto it = failures_.find("create_window " + spec.label); it != failures_.end()) {
+  log_.push_back("create_window " + options.label);
+  if (auto it = failures_.find("create_window " + options.label); it != failures_.end()) {
     return make_error(it->second);
   }
   auto state = std::make_unique<WindowState>();
-  state->spec = spec;
-  state->url = spec.url;
-  state->inner_size = {static_cast<std::uint32_t>(std::lround(spec.inner_size.width)),
-                       static_cast<std::uint32_t>(std::lround(spec.inner_size.height))};
+  state->options = options;
+  state->url = options.url;
+  state->inner_size = {static_cast<std::uint32_t>(std::lround(options.inner_size.width)),
+                       static_cast<std::uint32_t>(std::lround(options.inner_size.height))};
   state->outer_position = kInitialPosition;
   state->sink = std::move(on_event);
   WindowState& ref = *state;
-  windows_[spec.label] = std::move(state);
+  windows_[options.label] = std::move(state);
   return std::unique_ptr<BackendWindow>(std::make_unique<MemoryWindow>(*this, ref));
 }
 

@@ -19,7 +19,7 @@ namespace telv_desktop_lib::shell::memory {
 // What a window looks like to the test, which may also change it (a user
 // minimising the window, the system moving it).
 struct WindowState {
-  WindowSpec spec;
+  WindowOptions options;
   std::string url;  // the page last loaded
   PhysicalSize inner_size;
   PhysicalPosition outer_position;
@@ -56,7 +56,7 @@ class MemoryBackend : public Backend {
   void set_page_call_handler(PageCallHandler handler) override;
   int run_loop(Task on_ready) override;
   void quit_loop(int exit_code) override;
-  Result<std::unique_ptr<BackendWindow>> create_window(const WindowSpec& spec,
+  Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
   Status relaunch() override;
 

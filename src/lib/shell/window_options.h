@@ -34,7 +34,7 @@ using NewWindowHook = std::function<void(const web::Url&)>;
 using DownloadHook = std::function<bool(DownloadEvent&)>;
 
 // One window holding one webview; both carry `label`.
-struct WindowSpec {
+struct WindowOptions {
   std::string label;
   std::string title;
   std::string url;  // first page, an absolute URL (local_page_url for embedded pages)
