@@ -35,9 +35,6 @@ class BackendWindow {
   virtual Status set_decorations(bool decorated) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;
-  // No count clears the badge; `desktop_entry` names the program's .desktop file.
-  virtual Status set_badge_count(std::optional<std::uint32_t> count,
-                                 const std::string& desktop_entry) = 0;
   // Destroys the window and its webview; no event follows.
   virtual void close() = 0;
 

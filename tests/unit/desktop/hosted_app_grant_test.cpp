@@ -17,6 +17,9 @@ TEST(HostedAppGrant, OriginTextOfTheAppUrl) {
       {"https://app.example.com:443/company-platform", "https://app.example.com"},
       {"https://App.Example.COM:8443/x?y#z", "https://app.example.com:8443"},
       {"http://127.0.0.1:8080/", "http://127.0.0.1:8080"},
+      {"http://127.0.0.1/", "http://127.0.0.1"},
+      {"https://app.example.com:8443/company-platform", "https://app.example.com:8443"},
+      {"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080"},
       {"file:///srv/app/index.html", "null"},
   };
   for (const auto& c : cases) {

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/hosted_app_grant.h"
 #include "web/url.h"
 
 namespace telv_desktop_lib {
@@ -71,23 +70,6 @@ TEST(QuotedLiteral, EscapesWhatAScriptLiteralCannotHoldAsIs) {
   };
   for (const auto& [text, literal] : cases) {
     EXPECT_EQ(quoted_literal(text), literal) << text;
-  }
-}
-
-TEST(AppOrigin, IsTheSerializedOriginOfTheAppUrl) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"https://app.example.com/company-platform", "https://app.example.com"},
-      {"https://app.example.com:443/company-platform", "https://app.example.com"},
-      {"https://app.example.com:8443/company-platform", "https://app.example.com:8443"},
-      {"https://APP.Example.COM/x", "https://app.example.com"},
-      {"http://[0:0:0:0:0:0:0:1]:8080/", "http://[::1]:8080"},
-      {"http://127.0.0.1/", "http://127.0.0.1"},
-      {"file:///srv/app", "null"},
-  };
-  for (const auto& [url, origin] : cases) {
-    Result<web::Url> parsed = web::parse_url(url);
-    ASSERT_TRUE(parsed) << url;
-    EXPECT_EQ(app_origin(AppUrl{*parsed}), origin) << url;
   }
 }
 

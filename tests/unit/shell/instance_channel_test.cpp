@@ -13,25 +13,14 @@
 #include <filesystem>
 #include <future>
 
+#include "support/temp_dir.h"
+
 namespace telv_desktop_lib::shell {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 constexpr std::string_view kId = "io.telv.test";
-
-class TempFolder {
- public:
-  TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "telv-instance-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-  }
-  ~TempFolder() { fs::remove_all(path_); }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TEST(InstanceChannel, PayloadIsWorkingDirectoryThenNulSeparatedArguments) {
   const Handover cases[] = {
@@ -48,13 +37,13 @@ TEST(InstanceChannel, PayloadIsWorkingDirectoryThenNulSeparatedArguments) {
 }
 
 TEST(InstanceChannel, FolderIsRuntimeDirOrAPrivateTempFolder) {
-  TempFolder temp;
+  testing::TempDir temp;
   const uid_t uid = ::geteuid();
-  const std::string own = temp.path() + "/" + std::string(kId) + "-" + std::to_string(uid);
+  const std::string own = temp.path().string() + "/" + std::string(kId) + "-" + std::to_string(uid);
 
-  EXPECT_EQ(*instance_folder("/run/user/7", temp.path(), kId, uid), "/run/user/7");
+  EXPECT_EQ(*instance_folder("/run/user/7", temp.path().string(), kId, uid), "/run/user/7");
   for (const char* unset : {static_cast<const char*>(nullptr), ""}) {
-    auto folder = instance_folder(unset, temp.path(), kId, uid);
+    auto folder = instance_folder(unset, temp.path().string(), kId, uid);
     ASSERT_TRUE(folder) << folder.error().message;
     EXPECT_EQ(*folder, own);
     EXPECT_EQ(fs::status(own).permissions() & fs::perms::all, fs::perms::owner_all);
@@ -80,9 +69,9 @@ TEST(InstanceChannel, FolderIsRuntimeDirOrAPrivateTempFolder) {
        [](const std::string& p) { fs::create_directory(p), ::chmod(p.c_str(), 0700); }, uid + 1},
   };
   for (const auto& c : refused) {
-    TempFolder base;
-    c.make(base.path() + "/" + std::string(kId) + "-" + std::to_string(c.uid));
-    auto folder = instance_folder(nullptr, base.path(), kId, c.uid);
+    testing::TempDir base;
+    c.make(base.path().string() + "/" + std::string(kId) + "-" + std::to_string(c.uid));
+    auto folder = instance_folder(nullptr, base.path().string(), kId, c.uid);
     ASSERT_FALSE(folder) << c.name;
     EXPECT_NE(folder.error().message.find("is not a private folder of this user"),
               std::string::npos)
@@ -110,15 +99,15 @@ Handover receive_one(HandoverReceiver& receiver, int listen_fd) {
 }
 
 TEST(InstanceChannel, LaterLaunchHandsOverToTheFirst) {
-  TempFolder temp;
-  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  testing::TempDir temp;
+  auto first = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(first) << first.error().message;
   ASSERT_TRUE(first->is_first());
   HandoverReceiver receiver(first->listen_fd(), 10s);
 
   const Handover sent{"/home/u", {"/usr/bin/telv", "telv://open"}};
-  auto later =
-      std::async(std::launch::async, [&] { return InstanceClaim::claim(temp.path(), kId, sent); });
+  auto later = std::async(std::launch::async,
+                          [&] { return InstanceClaim::claim(temp.path().string(), kId, sent); });
   EXPECT_EQ(receive_one(receiver, first->listen_fd()), sent);
   auto claim = later.get();
   ASSERT_TRUE(claim) << claim.error().message;
@@ -127,21 +116,21 @@ TEST(InstanceChannel, LaterLaunchHandsOverToTheFirst) {
 }
 
 TEST(InstanceChannel, StaleSocketOfAGoneInstanceIsReplaced) {
-  TempFolder temp;
-  { ASSERT_TRUE(InstanceClaim::claim(temp.path(), kId, {})->is_first()); }
+  testing::TempDir temp;
+  { ASSERT_TRUE(InstanceClaim::claim(temp.path().string(), kId, {})->is_first()); }
   // The socket file is left behind; the free lock says it is stale.
-  ASSERT_TRUE(fs::exists(temp.path() + "/" + std::string(kId) + ".sock"));
-  auto again = InstanceClaim::claim(temp.path(), kId, {});
+  ASSERT_TRUE(fs::exists(temp.path().string() + "/" + std::string(kId) + ".sock"));
+  auto again = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_TRUE(again->is_first());
 }
 
 TEST(InstanceChannel, LaterLaunchGivesUpWhenNoOneListens) {
-  TempFolder temp;
-  const std::string lock = temp.path() + "/" + std::string(kId) + ".lock";
+  testing::TempDir temp;
+  const std::string lock = temp.path().string() + "/" + std::string(kId) + ".lock";
   const int held = ::open(lock.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  auto claim = InstanceClaim::claim(temp.path(), kId, {}, {3, 0ms, 10s});
+  auto claim = InstanceClaim::claim(temp.path().string(), kId, {}, {3, 0ms, 10s});
   ::close(held);
   ASSERT_TRUE(claim) << claim.error().message;
   EXPECT_FALSE(claim->is_first());
@@ -161,11 +150,11 @@ int connect_to(const std::string& path) {
 }
 
 TEST(InstanceChannel, SilentSenderIsDroppedAtItsLimit) {
-  TempFolder temp;
-  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  testing::TempDir temp;
+  auto first = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(first->is_first());
   HandoverReceiver receiver(first->listen_fd(), 10s);
-  const int client = connect_to(temp.path() + "/" + std::string(kId) + ".sock");
+  const int client = connect_to(temp.path().string() + "/" + std::string(kId) + ".sock");
   ASSERT_GE(client, 0);
 
   const auto start = HandoverReceiver::Clock::now();
@@ -184,11 +173,11 @@ TEST(InstanceChannel, SilentSenderIsDroppedAtItsLimit) {
 
 TEST(InstanceChannel, AnotherUserIsNotHeard) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
-  TempFolder temp;
-  ::chmod(temp.path().c_str(), 0755);
-  auto first = InstanceClaim::claim(temp.path(), kId, {});
+  testing::TempDir temp;
+  ::chmod(temp.path().string().c_str(), 0755);
+  auto first = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(first->is_first());
-  const std::string socket_path = temp.path() + "/" + std::string(kId) + ".sock";
+  const std::string socket_path = temp.path().string() + "/" + std::string(kId) + ".sock";
   ::chmod(socket_path.c_str(), 0777);
   HandoverReceiver receiver(first->listen_fd(), 10s);
 

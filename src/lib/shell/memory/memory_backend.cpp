@@ -61,11 +61,6 @@ class MemoryWindow : public BackendWindow {
     if (status) report(Resized{s});
     return status;
   }
-  Status set_badge_count(std::optional<std::uint32_t> count,
-                         const std::string& desktop_entry) override {
-    std::string argument = (count ? std::to_string(*count) : "none") + " " + desktop_entry;
-    return apply("set_badge_count", argument, [&] { state_.badge = count; });
-  }
   void close() override {
     (void)backend_.record(label_, "close");
     state_.closed = true;

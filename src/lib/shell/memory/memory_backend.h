@@ -30,7 +30,6 @@ struct WindowState {
   bool decorated = true;
   bool focused = false;
   bool closed = false;
-  std::optional<std::uint32_t> badge;
   std::vector<Cookie> cookies;
   std::vector<std::string> scripts;
   Backend::WindowEventSink sink;
