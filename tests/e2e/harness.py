@@ -20,8 +20,9 @@ sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "fixture"))
 
 from server import Fixture  # noqa: E402
 
-HOSTED_PORT = 47811
-SECOND_PORT = 47812
+HOSTED_PORT = int(os.environ.get("TELV_E2E_PORT_BASE", "47811"))
+SECOND_PORT = HOSTED_PORT + 1
+UPDATE_PORT = HOSTED_PORT + 2
 APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
