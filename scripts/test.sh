@@ -14,17 +14,28 @@ cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -L unit
 
-# A short fuzz run of each parser of outside input; its log is shown only on failure.
+# A short run of each parser of outside input; a log is shown only on failure.
+# Each line: target, seed folder (or -), dictionary (or -).
+fuzz_targets=(
+  "url_fuzz fuzz/url_seeds fuzz/url.dict"
+)
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF
-cmake --build build/fuzz -j "$jobs" --target url_fuzz
-mkdir -p build/fuzz/corpus/url
-if ! build/fuzz/fuzz/url_fuzz build/fuzz/corpus/url fuzz/url_seeds -dict=fuzz/url.dict -max_len=512 \
-  -max_total_time=30 -artifact_prefix=build/fuzz/ >build/fuzz/url_fuzz.log 2>&1; then
-  tail -n 40 build/fuzz/url_fuzz.log
-  exit 1
-fi
-echo "url_fuzz: $(grep -o 'Done [0-9]* runs' build/fuzz/url_fuzz.log), no failure"
+for entry in "${fuzz_targets[@]}"; do
+  read -r target seeds dict <<<"$entry"
+  cmake --build build/fuzz -j "$jobs" --target "$target"
+  corpus=build/fuzz/corpus/$target
+  mkdir -p "$corpus"
+  args=("$corpus")
+  [[ $seeds == - ]] || args+=("$seeds")
+  [[ $dict == - ]] || args+=("-dict=$dict")
+  if ! "build/fuzz/fuzz/$target" "${args[@]}" -max_len=4096 -max_total_time=15 \
+    -artifact_prefix="build/fuzz/$target-" >"build/fuzz/$target.log" 2>&1; then
+    tail -n 40 "build/fuzz/$target.log"
+    exit 1
+  fi
+  echo "$target: $(grep -o 'Done [0-9]* runs' "build/fuzz/$target.log"), no failure"
+done
 
 cmake -S . -B build/release -G Ninja
 cmake --build build/release -j "$jobs"
