@@ -16,6 +16,11 @@ import sys
 import tempfile
 import time
 
+import gi  # noqa: E402
+
+gi.require_version("Gio", "2.0")
+from gi.repository import Gio, GLib  # noqa: E402
+
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "fixture"))
 
 from server import Fixture  # noqa: E402
@@ -26,6 +31,17 @@ UPDATE_PORT = HOSTED_PORT + 2
 APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
+# Debian's interpreter, which has python3-dbusmock.
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+WATCHER = "org.kde.StatusNotifierWatcher"
+WATCHER_PATH = "/StatusNotifierWatcher"
+MOCK = "org.freedesktop.DBus.Mock"
+DBUSMENU = "com.canonical.dbusmenu"
+ITEM = "org.kde.StatusNotifierItem"
+ITEM_PATH = "/StatusNotifierItem"
 
 
 def _stop(process, grace=10):
@@ -45,6 +61,7 @@ class Session:
         self.root = None
         self.env = None
         self.display = None
+        self._bus = None
 
     # The display, window manager and bus.
 
@@ -130,6 +147,9 @@ class Session:
             time.sleep(0.05)
 
     def close(self):
+        if self._bus:
+            self._bus.close_sync(None)
+            self._bus = None
         if self._fixture:
             self._fixture.stop()
             self._fixture = None
@@ -241,3 +261,140 @@ class Session:
     @staticmethod
     def read_json(path):
         return json.loads(path.read_text())
+
+    # The session bus, and fake desktop services on it. A test starts the
+    # services it needs before it launches the program.
+
+    def bus(self):
+        if self._bus is None:
+            self._bus = Gio.DBusConnection.new_for_address_sync(
+                self.env["DBUS_SESSION_BUS_ADDRESS"],
+                Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
+                | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION,
+                None,
+                None,
+            )
+        return self._bus
+
+    def bus_call(self, name, path, interface, method, signature=None, *args):
+        """Calls a method on the session bus; gives the reply's values as a tuple."""
+        parameters = GLib.Variant(signature, args) if signature else None
+        reply = self.bus().call_sync(
+            name, path, interface, method, parameters, None, Gio.DBusCallFlags.NONE, TIMEOUT * 1000, None
+        )
+        return reply.unpack() if reply else ()
+
+    def name_owned(self, name):
+        return self.bus_call(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner", "(s)", name
+        )[0]
+
+    def _start_mock(self, args, name):
+        self._spawn([SYSTEM_PYTHON, "-m", "dbusmock", *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.wait_for(lambda: self.name_owned(name), "%s did not come up" % name)
+
+    def start_notification_daemon(self):
+        """A fake notification server that records each Notify call."""
+        self._start_mock(["--template", "notification_daemon"], NOTIFICATIONS)
+
+    def notifications(self):
+        """The notifications the fake server was asked to show, oldest first:
+        dicts of "id", "summary", "body", "actions" and "hints"."""
+        (calls,) = self.bus_call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "GetMethodCalls", "(s)", "Notify")
+        shown = []
+        for _, (app, replaces, _icon, summary, body, actions, hints, _timeout) in calls:
+            shown.append(
+                {"app": app, "id": replaces or len(shown) + 1, "summary": summary, "body": body,
+                 "actions": actions, "hints": hints}
+            )
+        return shown
+
+    def wait_notification(self, count=1):
+        """The `count`-th notification, once the server has it."""
+        self.wait_for(lambda: len(self.notifications()) >= count, "no notification was shown")
+        return self.notifications()[count - 1]
+
+    def click_notification(self, notification, action="default"):
+        """The server reports `action` on the notification, as a click on its body does."""
+        args = [GLib.Variant("u", notification["id"]), GLib.Variant("s", action)]
+        self.bus_call(NOTIFICATIONS, NOTIFICATIONS_PATH, MOCK, "EmitSignal", "(sssav)",
+                      NOTIFICATIONS, "ActionInvoked", "us", args)
+
+    def start_status_notifier_watcher(self):
+        """A fake StatusNotifierWatcher that records the items registered with it."""
+        self._start_mock([WATCHER, WATCHER_PATH, WATCHER], WATCHER)
+        self.bus_call(WATCHER, WATCHER_PATH, MOCK, "AddMethod", "(sssss)", WATCHER, "RegisterStatusNotifierItem", "s", "", "")
+        self.bus_call(WATCHER, WATCHER_PATH, MOCK, "AddProperty", "(ssv)", WATCHER,
+                      "IsStatusNotifierHostRegistered", GLib.Variant("b", True))
+
+    def wait_status_notifier_item(self):
+        """The bus name of the first item registered with the fake watcher."""
+        found = []
+
+        def registered():
+            (calls,) = self.bus_call(WATCHER, WATCHER_PATH, MOCK, "GetMethodCalls", "(s)", "RegisterStatusNotifierItem")
+            found[:] = [args[0] for _, args in calls]
+            return bool(found)
+
+        self.wait_for(registered, "no tray item was registered")
+        return found[0]
+
+    def activate_tray_item(self, item):
+        """What a host does on a left click of the item."""
+        self.bus_call(item, ITEM_PATH, ITEM, "Activate", "(ii)", 0, 0)
+
+    def tray_menu(self, item):
+        """The item's menu over dbusmenu: (id, label) per entry, label None for a separator."""
+        menu_path = self.bus_call(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get", "(ss)", ITEM, "Menu")[0]
+        _, (_, _, children) = self.bus_call(item, menu_path, DBUSMENU, "GetLayout", "(iias)", 0, -1, [])
+        return [(entry_id, None if props.get("type") == "separator" else props.get("label"))
+                for entry_id, props, _ in children]
+
+    def wait_tray_menu(self, item, predicate):
+        menu = []
+
+        def matches():
+            menu[:] = self.tray_menu(item)
+            return predicate(menu)
+
+        self.wait_for(matches, "the tray menu never matched")
+        return menu
+
+    def click_tray_menu(self, item, label):
+        """Chooses the entry whose label (as dbusmenu carries it) is `label`."""
+        menu_path = self.bus_call(item, ITEM_PATH, "org.freedesktop.DBus.Properties", "Get", "(ss)", ITEM, "Menu")[0]
+        entry = next(entry_id for entry_id, text in self.tray_menu(item) if text == label)
+        self.bus_call(item, menu_path, DBUSMENU, "Event", "(isvu)", entry, "clicked", GLib.Variant("s", ""), 0)
+
+    def start_xembed_tray(self):
+        """trayer, an XEmbed system tray, along the top edge of the screen."""
+        self._spawn(
+            ["trayer", "--edge", "top", "--align", "left", "--widthtype", "request", "--height", "32",
+             "--SetDockType", "true", "--transparent", "false"],
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+    def click_xembed_icon(self, button):
+        """Clicks the one icon that trayer holds with mouse `button`."""
+        icon = []
+
+        def embedded():
+            out = self.run_tool(["xdotool", "search", "--class", "trayer"], check=False).split()
+            for window in out:
+                geometry = self.run_tool(["xdotool", "getwindowgeometry", "--shell", window], check=False)
+                values = dict(line.split("=", 1) for line in geometry.split() if "=" in line)
+                if int(values.get("WIDTH", "0")) >= 16:
+                    icon[:] = [window]
+                    return True
+            return False
+
+        self.wait_for(embedded, "trayer holds no icon")
+        self.run_tool(["xdotool", "mousemove", "--window", icon[0], "8", "8", "click", str(button)])
+
+    def monitor_bus(self, rule):
+        """Starts dbus-monitor on `rule`; gives the file it writes to."""
+        path = self.root / ("monitor-%d.txt" % len(self._processes))
+        with open(path, "wb") as out:
+            self._spawn(["dbus-monitor", "--session", rule], stdout=out, stderr=subprocess.DEVNULL)
+        return path

@@ -10,6 +10,7 @@
 #include "app/setup_app.h"
 #include "build_settings.h"
 #include "desktop/main_window.h"
+#include "desktop/page_commands.h"
 #include "desktop/second_instance.h"
 #include "desktop/text_file.h"
 #include "desktop/window_state.h"
@@ -75,6 +76,7 @@ int start(StartInputs inputs) {
   builder.add_component(
       std::make_unique<WindowStateComponent>(std::move(inputs.config_folder), kStateAll));
   if (components.updater) builder.add_component(components.updater());
+  builder.set_page_command_handler(handle_page_command);
   builder.add_window_event_handler(on_main_window_close);
   builder.set_setup(setup_app_once(std::move(app_url)));
 

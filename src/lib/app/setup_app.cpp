@@ -5,10 +5,13 @@
 
 #include "desktop/desktop_cookie.h"
 #include "desktop/hosted_app_grant.h"
+#include "desktop/main_tray.h"
 #include "desktop/main_window.h"
+#include "desktop/notification_click.h"
 #include "desktop/page_bridge.h"
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
+#include "shell/notification_state.h"
 #include "support/stop.h"
 #include "update/updates.h"
 
@@ -52,6 +55,14 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
   app.manage_state<AppUrl>(std::move(app_url));
   app.manage_state<TrayState>();
   app.manage_state<Updates>();
+
+  if (Status tray = create_main_tray(app); !tray) return tray;
+
+  std::weak_ptr<shell::Application> handle = app.weak_from_this();
+  app.state<shell::NotificationState>().add_action_handler(
+      [handle](const shell::NotificationActionEvent& event) {
+        on_notification_action(handle, event);
+      });
   return {};
 }
 

@@ -8,7 +8,8 @@ namespace telv_desktop_lib {
 
 // The setup step, once, on the UI thread when the loop is ready: grants the
 // hosted origin, creates the window "main" on the placeholder page, sets the
-// desktop cookie, sends the window to the app and registers the shared state.
+// desktop cookie, sends the window to the app, registers the shared state,
+// puts the tray icon in the tray and leads notification clicks into the app.
 Status setup_app(shell::Application& app, AppUrl app_url);
 
 // The shell's setup hook: forwards to setup_app with `app_url`.

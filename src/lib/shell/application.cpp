@@ -107,6 +107,11 @@ Result<std::shared_ptr<Window>> Application::create_window(WindowOptions options
   if (webview_window(options.label)) {
     return make_error("a window labelled " + options.label + " already exists");
   }
+  std::string scripts;
+  for (const auto& component : components_) {
+    if (std::string script = component->page_script(); !script.empty()) scripts += script + "\n";
+  }
+  options.initialization_script.insert(0, scripts);
   const std::string label = options.label;
   auto platform = backend_->create_window(
       options, [this, label](WindowEvent& event) { dispatch_window_event(label, event); });
@@ -139,6 +144,38 @@ std::vector<std::shared_ptr<Window>> Application::windows() const {
   std::vector<std::shared_ptr<Window>> all;
   for (const auto& [label, window] : windows_) all.push_back(window);
   return all;
+}
+
+Result<Menu> Application::create_menu(std::vector<MenuEntry> entries) {
+  assert(is_ui_thread());
+  return backend_->create_menu(std::move(entries));
+}
+
+Result<std::shared_ptr<TrayIcon>> Application::create_tray_icon(TrayOptions options,
+                                                                TrayIconHandler on_icon,
+                                                                TrayMenuHandler on_menu) {
+  assert(is_ui_thread());
+  if (tray_by_id(options.id)) return make_error("a tray icon " + options.id + " already exists");
+  TraySinks sinks{
+      [this, on_icon = std::move(on_icon)](const TrayIconEvent& event) {
+        if (on_icon) on_icon(*this, event);
+      },
+      [this, on_menu = std::move(on_menu)](const TrayMenuEvent& event) {
+        if (on_menu) on_menu(*this, event);
+      },
+  };
+  auto platform = backend_->create_tray(options, std::move(sinks));
+  if (!platform) return platform.error();
+  auto tray = std::make_shared<TrayIcon>(options.id, std::move(*platform), *backend_);
+  std::lock_guard lock(trays_mutex_);
+  trays_[options.id] = tray;
+  return tray;
+}
+
+std::shared_ptr<TrayIcon> Application::tray_by_id(std::string_view id) const {
+  std::lock_guard lock(trays_mutex_);
+  auto it = trays_.find(id);
+  return it == trays_.end() ? nullptr : it->second;
 }
 
 void Application::dispatch_window_event(const std::string& label, WindowEvent& event) {
@@ -195,6 +232,11 @@ void Application::run_cleanup() {
     cleanups.swap(cleanups_);
   }
   for (const auto& cleanup : cleanups) cleanup();
+  // Tray icons are UI-thread objects; off it the process is about to end anyway.
+  if (!is_ui_thread()) return;
+  std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> trays;
+  std::lock_guard lock(trays_mutex_);
+  trays.swap(trays_);
 }
 
 void Application::exit(int code) {

@@ -17,6 +17,8 @@
 #include "shell/clock.h"
 #include "shell/component.h"
 #include "shell/page_call.h"
+#include "shell/tray.h"
+#include "shell/tray_icon.h"
 #include "shell/ui_thread.h"
 #include "shell/window.h"
 #include "shell/window_options.h"
@@ -32,6 +34,9 @@ using PageCommandHandler = std::function<bool(Application&, CommandCall&)>;
 // Sees every event of every window, after the components' listeners.
 using WindowEventHandler = std::function<void(Window&, WindowEvent&)>;
 using SetupHook = std::function<Status(Application&)>;
+// Tray handlers run on the UI thread, one event at a time.
+using TrayIconHandler = std::function<void(Application&, const TrayIconEvent&)>;
+using TrayMenuHandler = std::function<void(Application&, const TrayMenuEvent&)>;
 
 struct Event {
   std::string name;
@@ -86,6 +91,15 @@ class Application : public std::enable_shared_from_this<Application> {
   std::shared_ptr<Window> webview_window(std::string_view label) const;
   std::vector<std::shared_ptr<Window>> windows() const;
 
+  // UI thread. Assembles a menu from its entries, in order.
+  Result<Menu> create_menu(std::vector<MenuEntry> entries);
+  // UI thread. Puts an icon in the tray and keeps it under `options.id`
+  // until the clean-up removes it.
+  Result<std::shared_ptr<TrayIcon>> create_tray_icon(TrayOptions options, TrayIconHandler on_icon,
+                                                     TrayMenuHandler on_menu);
+  // The tray icon of this id, or none.
+  std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) const;
+
   // Ends the event loop with `code`. When that cannot be delivered, the
   // clean-up runs and the process ends at once with `code`.
   void exit(int code);
@@ -132,6 +146,9 @@ class Application : public std::enable_shared_from_this<Application> {
 
   mutable std::mutex windows_mutex_;
   std::map<std::string, std::shared_ptr<Window>, std::less<>> windows_;
+
+  mutable std::mutex trays_mutex_;
+  std::map<std::string, std::shared_ptr<TrayIcon>, std::less<>> trays_;
 
   std::mutex cleanup_mutex_;
   std::vector<std::function<void()>> cleanups_;

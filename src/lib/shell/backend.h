@@ -12,6 +12,7 @@
 #include "shell/cookie.h"
 #include "shell/geometry.h"
 #include "shell/page_call.h"
+#include "shell/tray.h"
 #include "shell/window_event.h"
 #include "shell/window_options.h"
 #include "support/result.h"
@@ -35,6 +36,9 @@ class BackendWindow {
   virtual Status set_decorations(bool decorated) = 0;
   virtual Status set_outer_position(PhysicalPosition position) = 0;
   virtual Status set_inner_size(PhysicalSize size) = 0;
+  // No count clears the badge; `desktop_entry` names the program's .desktop file.
+  virtual Status set_badge_count(std::optional<std::uint32_t> count,
+                                 const std::string& desktop_entry) = 0;
   // Destroys the window and its webview; no event follows.
   virtual void close() = 0;
 
@@ -97,6 +101,12 @@ class Backend {
   // `on_event` receives the window's events on the UI thread.
   virtual Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                                WindowEventSink on_event) = 0;
+
+  // Assembles a menu from its entries, in order.
+  virtual Result<Menu> create_menu(std::vector<MenuEntry> entries) = 0;
+  // Puts an icon in the system tray; `sinks` receive its events on the UI thread.
+  virtual Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
+                                                           TraySinks sinks) = 0;
 
   // Starts this program again with the same command-line arguments.
   virtual Status relaunch() = 0;

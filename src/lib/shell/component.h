@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "shell/page_call.h"
@@ -26,6 +27,10 @@ class Component {
   virtual bool has_command(std::string_view /*command*/) const { return false; }
   // An admitted call of one of its commands; answers it through `call`.
   virtual void handle_command(Application& /*app*/, CommandCall& /*call*/) {}
+
+  // A script for the top frame of every page, run at document start before
+  // the window's own initialization script; empty for none.
+  virtual std::string page_script() const { return {}; }
 
   // A window was created; runs before it is first shown.
   virtual void on_window_created(Application& /*app*/, Window& /*window*/) {}

@@ -62,6 +62,11 @@ Status Window::set_outer_position(PhysicalPosition position) {
 Status Window::set_inner_size(PhysicalSize size) {
   return request([=](BackendWindow& w) { return w.set_inner_size(size); });
 }
+Status Window::set_badge_count(std::optional<std::uint32_t> count, std::string desktop_entry) {
+  return request([=, entry = std::move(desktop_entry)](BackendWindow& w) {
+    return w.set_badge_count(count, entry);
+  });
+}
 Status Window::set_cookie(Cookie cookie) {
   return request([cookie = std::move(cookie)](BackendWindow& w) { return w.set_cookie(cookie); });
 }

@@ -8,6 +8,8 @@
 #include "desktop/text_file.h"
 #include "desktop/window_state_file.h"
 #include "shell/memory/memory_backend.h"
+#include "shell/memory/memory_notifications.h"
+#include "shell/notification_component.h"
 #include "shell/test_app.h"
 #include "support/stop.h"
 #include "support/temp_dir.h"
@@ -44,6 +46,24 @@ class AnnouncingComponent : public shell::Component {
   bool hand_over_;
 };
 
+// The real notification component on the in-memory server, announced like
+// the others: setup relies on its state.
+class AnnouncingNotifications : public shell::Component {
+ public:
+  explicit AnnouncingNotifications(std::vector<std::string>* log)
+      : announce_("notification", log),
+        inner_(std::make_unique<shell::memory::MemoryNotifications>()) {}
+  std::string_view name() const override { return inner_.name(); }
+  Status setup(shell::Application& app) override {
+    if (Status announced = announce_.setup(app); !announced) return announced;
+    return inner_.setup(app);
+  }
+
+ private:
+  AnnouncingComponent announce_;
+  shell::NotificationComponent inner_;
+};
+
 // Components that log into `log`, or announce themselves on standard error
 // when `log` is null.
 PlatformComponents components(std::vector<std::string>* log, bool hand_over = false,
@@ -58,7 +78,9 @@ PlatformComponents components(std::vector<std::string>* log, bool hand_over = fa
         return std::make_unique<AnnouncingComponent>("single-instance", log, Status{}, hand_over);
       },
       .deep_links = make("deep-link"),
-      .notifications = make("notification"),
+      .notifications = [log]() -> std::unique_ptr<shell::Component> {
+        return std::make_unique<AnnouncingNotifications>(log);
+      },
       .opener = make("opener"),
       .updater = make("updater", updater_result),
   };

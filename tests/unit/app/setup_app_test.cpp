@@ -7,12 +7,14 @@
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
 #include "shell/test_app.h"
+#include "shell/tray_image.h"
 #include "update/updates.h"
 
 namespace telv_desktop_lib {
 namespace {
 
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 
 AppUrl app_url(const char* text) { return AppUrl{web::parse_url(text).value()}; }
 
@@ -33,14 +35,18 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
               ElementsAre("create_window main", "main: show",
                           "main: set_cookie telv_desktop=1; domain=app.example.com; path=/; "
                           "max-age=31536000; SameSite=Lax",
-                          "main: navigate https://app.example.com:8443/company-platform"));
+                          "main: navigate https://app.example.com:8443/company-platform",
+                          "create_menu open=Open telv | - | new_chat=New Chat | - | "
+                          "update=Check for Updates\xE2\x80\xA6 | - | quit=Quit telv",
+                          "create_tray main"));
   const shell::WindowOptions& options = test.backend->window("main").options;
   EXPECT_EQ(options.title, "telv");
   EXPECT_EQ(options.url, shell::local_page_url("index.html"));
   EXPECT_EQ(options.inner_size, (shell::LogicalSize{1280, 820}));
   EXPECT_EQ(options.min_inner_size, (shell::LogicalSize{900, 600}));
-  EXPECT_EQ(options.initialization_script,
-            page_bridge_script("https://app.example.com:8443", "0.1.10"));
+  // The components' page scripts come first.
+  EXPECT_THAT(options.initialization_script,
+              EndsWith("\n" + page_bridge_script("https://app.example.com:8443", "0.1.10")));
   EXPECT_FALSE(options.background_throttling);
 
   EXPECT_TRUE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
@@ -96,6 +102,32 @@ TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {
     EXPECT_EQ(test.app->try_state<TrayState>(), nullptr);
     EXPECT_EQ(test.app->try_state<Updates>(), nullptr);
   }
+}
+
+TEST(SetupApp, AnswersTheErrorOfTheTrayMenuOrIcon) {
+  for (const char* failing : {"create_menu", "create_tray main"}) {
+    SCOPED_TRACE(failing);
+    testing::TestApp test = testing::make_test_app();
+    test.backend->fail(failing, "no tray");
+    Status done = setup_app(*test.app, app_url("https://app.example.com/company-platform"));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().message, "no tray");
+    EXPECT_EQ(test.app->tray_by_id("main"), nullptr);
+  }
+}
+
+TEST(TrayImage, TakesOnlyPixelsThatFillTheSize) {
+  EXPECT_TRUE(shell::to_tray_image(std::vector<std::uint8_t>(64 * 64 * 4), 64, 64));
+  EXPECT_FALSE(shell::to_tray_image(std::vector<std::uint8_t>(64 * 64 * 4 - 1), 64, 64));
+  EXPECT_FALSE(shell::to_tray_image({}, 0, 0));
+}
+
+TEST(SetupAppDeathTest, StopsWithoutTheNotificationComponent) {
+  auto backend = std::make_unique<shell::memory::MemoryBackend>();
+  auto app = shell::Builder(std::move(backend)).build(testing::test_description());
+  ASSERT_TRUE(app);
+  EXPECT_DEATH((void)setup_app(**app, app_url("https://app.example.com/company-platform")),
+               "^state not managed for type telv_desktop_lib::shell::NotificationState\n$");
 }
 
 // A file URL's origin is "null", and "null/*" is no URL pattern.

@@ -11,28 +11,17 @@ namespace {
 
 constexpr const char* kHosted = "https://app.example.com/company-platform/chat";
 
-class NotificationStandIn : public Component {
- public:
-  std::string_view name() const override { return "notification"; }
-  bool has_command(std::string_view command) const override {
-    return command == "is_permission_granted";
-  }
-  void handle_command(Application&, CommandCall& call) override {
-    call.resolve({{"component", call.name()}});
-  }
-};
-
-// One application whose page handler takes "notify" and answers with what it saw.
+// One application whose page handler takes "notify" and answers with what it
+// saw, beside the notification component on the in-memory server.
 class PageCallTest : public ::testing::Test {
  protected:
   void SetUp() override {
     test_ = testing::make_test_app([](Builder& builder) {
-      builder.add_component(std::make_unique<NotificationStandIn>())
-          .set_page_command_handler([](Application&, CommandCall& call) {
-            if (call.name() != "notify") return false;
-            call.resolve({{"webview", call.webview_label()}, {"args", call.args()}});
-            return true;
-          });
+      builder.set_page_command_handler([](Application&, CommandCall& call) {
+        if (call.name() != "notify") return false;
+        call.resolve({{"webview", call.webview_label()}, {"args", call.args()}});
+        return true;
+      });
     });
     Status granted = test_.app->access_authority().add_runtime_capability(
         hosted_app_capability("https://app.example.com"));
@@ -89,7 +78,7 @@ TEST_F(PageCallTest, HandsAdmittedCallsToTheirReceiver) {
   Result<nlohmann::json> component =
       call({"main", kHosted, true, "plugin:notification|is_permission_granted", nullptr});
   ASSERT_TRUE(component);
-  EXPECT_EQ(*component, (nlohmann::json{{"component", "is_permission_granted"}}));
+  EXPECT_EQ(*component, true);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <gtk/gtk.h>
 
 #include <csignal>
+#include <set>
 #include <utility>
 
 #include "shell/gtk/relaunch.h"
+#include "shell/gtk/sni_tray.h"
+#include "shell/gtk/status_icon_tray.h"
 #include "shell/gtk/web_window.h"
 #include "shell/ui_thread.h"
 
@@ -160,6 +163,31 @@ WebWindow* GtkBackend::window_of(WebKitDownload* download) const {
   const auto found = windows_.find(webkit_download_get_web_view(download));
   if (found == windows_.end() || !found->second->download_hook()) return nullptr;
   return found->second;
+}
+
+Result<Menu> GtkBackend::create_menu(std::vector<MenuEntry> entries) {
+  std::set<std::string> ids;
+  for (const MenuEntry& entry : entries) {
+    const auto* item = std::get_if<MenuItem>(&entry);
+    if (item == nullptr) continue;
+    if (item->id.empty()) return make_error("a menu item has no id");
+    if (!ids.insert(item->id).second)
+      return make_error("the menu item id " + item->id + " is taken");
+  }
+  return Menu{std::move(entries)};
+}
+
+Result<std::unique_ptr<BackendTray>> GtkBackend::create_tray(const TrayOptions& options,
+                                                             TraySinks sinks) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  std::unique_ptr<BackendTray> tray;
+  if (bus != nullptr && SniTray::watcher_present(bus)) {
+    tray = std::make_unique<SniTray>(bus, options, std::move(sinks));
+  } else {
+    tray = std::make_unique<StatusIconTray>(options, std::move(sinks));
+  }
+  if (bus != nullptr) g_object_unref(bus);
+  return tray;
 }
 
 Status GtkBackend::relaunch() { return relaunch_after_exit(executable_); }

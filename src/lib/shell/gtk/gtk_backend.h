@@ -34,6 +34,9 @@ class GtkBackend final : public Backend {
   void quit_loop(int exit_code) override;
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
+  Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
+  Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
+                                                   TraySinks sinks) override;
   Status relaunch() override;
 
   // Used by the windows.

@@ -7,6 +7,7 @@
 
 #include "shell/gtk/focus_time.h"
 #include "shell/gtk/gtk_backend.h"
+#include "shell/gtk/launcher_badge.h"
 
 namespace telv_desktop_lib::shell::gtk {
 namespace {
@@ -244,6 +245,11 @@ Status WebWindow::set_inner_size(PhysicalSize size) {
   gtk_window_resize(GTK_WINDOW(window_), std::max(1, to_logical(size.width, scale())),
                     std::max(1, to_logical(size.height, scale())));
   return {};
+}
+
+Status WebWindow::set_badge_count(std::optional<std::uint32_t> count,
+                                  const std::string& desktop_entry) {
+  return send_launcher_badge(count, desktop_entry);
 }
 
 Result<PhysicalSize> WebWindow::inner_size() {

@@ -32,6 +32,8 @@ class WebWindow final : public BackendWindow {
   Status set_decorations(bool decorated) override;
   Status set_outer_position(PhysicalPosition position) override;
   Status set_inner_size(PhysicalSize size) override;
+  Status set_badge_count(std::optional<std::uint32_t> count,
+                         const std::string& desktop_entry) override;
   void close() override;
 
   Result<PhysicalSize> inner_size() override;

@@ -19,6 +19,33 @@ std::string text(const Cookie& c) {
          "; SameSite=" + kSameSite[static_cast<int>(c.same_site)];
 }
 
+std::string text(const std::vector<MenuEntry>& entries) {
+  std::string out;
+  for (const MenuEntry& entry : entries) {
+    if (!out.empty()) out += " | ";
+    const auto* item = std::get_if<MenuItem>(&entry);
+    out += item ? item->id + "=" + item->text : "-";
+  }
+  return out;
+}
+
+class MemoryTray : public BackendTray {
+ public:
+  MemoryTray(MemoryBackend& backend, TrayIconState& state)
+      : backend_(backend), state_(state), label_("tray " + state.options.id) {}
+
+  Status set_menu(const Menu& menu) override {
+    Status status = backend_.record(label_, "set_menu", text(menu.entries));
+    if (status) state_.menu = menu;
+    return status;
+  }
+
+ private:
+  MemoryBackend& backend_;
+  TrayIconState& state_;
+  std::string label_;
+};
+
 class MemoryWindow : public BackendWindow {
  public:
   MemoryWindow(MemoryBackend& backend, WindowState& state)
@@ -60,6 +87,11 @@ class MemoryWindow : public BackendWindow {
               [&] { state_.inner_size = s; });
     if (status) report(Resized{s});
     return status;
+  }
+  Status set_badge_count(std::optional<std::uint32_t> count,
+                         const std::string& desktop_entry) override {
+    std::string argument = (count ? std::to_string(*count) : "none") + " " + desktop_entry;
+    return apply("set_badge_count", argument, [&] { state_.badge = count; });
   }
   void close() override {
     (void)backend_.record(label_, "close");
@@ -153,6 +185,11 @@ std::optional<Backend::Task> MemoryBackend::next_task() {
   return task;
 }
 
+std::size_t MemoryBackend::posted_count() {
+  std::lock_guard lock(queue_mutex_);
+  return queue_.size();
+}
+
 std::size_t MemoryBackend::run_posted() {
   assert(is_ui_thread());
   std::size_t count = 0;
@@ -212,6 +249,27 @@ Result<std::unique_ptr<BackendWindow>> MemoryBackend::create_window(const Window
   return std::unique_ptr<BackendWindow>(std::make_unique<MemoryWindow>(*this, ref));
 }
 
+Result<Menu> MemoryBackend::create_menu(std::vector<MenuEntry> entries) {
+  assert(is_ui_thread());
+  log_.push_back("create_menu " + text(entries));
+  if (auto it = failures_.find("create_menu"); it != failures_.end()) return make_error(it->second);
+  return Menu{std::move(entries)};
+}
+
+Result<std::unique_ptr<BackendTray>> MemoryBackend::create_tray(const TrayOptions& options,
+                                                                TraySinks sinks) {
+  assert(is_ui_thread());
+  log_.push_back("create_tray " + options.id);
+  if (auto it = failures_.find("create_tray " + options.id); it != failures_.end()) {
+    return make_error(it->second);
+  }
+  auto state =
+      std::make_unique<TrayIconState>(TrayIconState{options, options.menu, std::move(sinks)});
+  TrayIconState& ref = *state;
+  trays_[options.id] = std::move(state);
+  return std::unique_ptr<BackendTray>(std::make_unique<MemoryTray>(*this, ref));
+}
+
 Status MemoryBackend::relaunch() {
   log_.push_back("relaunch");
   if (auto it = failures_.find("relaunch"); it != failures_.end()) return make_error(it->second);
@@ -229,6 +287,14 @@ WindowState& MemoryBackend::window(std::string_view label) {
     stop("the test asked for a window it never created: " + std::string(label));
   return *it->second;
 }
+
+TrayIconState& MemoryBackend::tray(std::string_view id) {
+  auto it = trays_.find(id);
+  if (it == trays_.end()) stop("the test asked for a tray icon never created: " + std::string(id));
+  return *it->second;
+}
+
+bool MemoryBackend::has_tray(std::string_view id) const { return trays_.find(id) != trays_.end(); }
 
 bool MemoryBackend::has_window(std::string_view label) const {
   return windows_.find(label) != windows_.end();

@@ -30,15 +30,25 @@ struct WindowState {
   bool decorated = true;
   bool focused = false;
   bool closed = false;
+  std::optional<std::uint32_t> badge;
   std::vector<Cookie> cookies;
   std::vector<std::string> scripts;
   Backend::WindowEventSink sink;
+};
+
+// A tray icon as the test sees it.
+struct TrayIconState {
+  TrayOptions options;
+  Menu menu;  // the one set last
+  TraySinks sinks;
 };
 
 // The in-memory platform the unit tests drive. Windows start at
 // kInitialPosition with their logical size as physical size (scale 1).
 // Every request is logged in order as "<label>: <request>[ <argument>]", for
 // example "main: show" or "main: set_outer_position 10,20"; queries are not.
+// Tray icons log as "tray <id>: <request>", menus as "create_menu <entries>"
+// with entries written "id=text" and "-" for a separator, joined by " | ".
 // Moving or resizing a window through a request reports the event at once,
 // before the request returns.
 class MemoryBackend : public Backend {
@@ -57,21 +67,29 @@ class MemoryBackend : public Backend {
   void quit_loop(int exit_code) override;
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
+  Result<Menu> create_menu(std::vector<MenuEntry> entries) override;
+  Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
+                                                   TraySinks sinks) override;
   Status relaunch() override;
 
   // The test's side; UI thread unless noted.
   const std::vector<std::string>& log() const { return log_; }
   void clear_log() { log_.clear(); }
   // Makes every later request or query named "<label>: <name>" (or
-  // "create_window <label>", "init", "relaunch") fail with `error`.
+  // "create_window <label>", "create_tray <id>", "tray <id>: set_menu",
+  // "create_menu", "init", "relaunch") fail with `error`.
   void fail(std::string request, std::string error);
   WindowState& window(std::string_view label);
   bool has_window(std::string_view label) const;
+  TrayIconState& tray(std::string_view id);
+  bool has_tray(std::string_view id) const;
   void set_monitors(std::vector<Monitor> monitors) { monitors_ = std::move(monitors); }
   ManualClock& manual_clock() { return clock_; }
   const BackendConfig& config() const { return config_; }
   int relaunches() const { return relaunches_; }
 
+  // Any thread: tasks posted and not yet run.
+  std::size_t posted_count();
   // Runs the posted tasks in order, including those they post; gives their count.
   std::size_t run_posted();
   // Delivers a page call as the engine would and gives back where its reply lands.
@@ -98,6 +116,7 @@ class MemoryBackend : public Backend {
   std::vector<std::string> log_;
   std::map<std::string, std::string, std::less<>> failures_;
   std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows_;
+  std::map<std::string, std::unique_ptr<TrayIconState>, std::less<>> trays_;
   std::vector<Monitor> monitors_{Monitor{{0, 0}, {1920, 1080}}};
   std::deque<Task> steps_;
   int relaunches_ = 0;
