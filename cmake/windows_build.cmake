@@ -2,7 +2,7 @@
 # Win32 files, the portable functions they use, and their tests, run under
 # wine64. The webview program itself is not built for Windows: layers that
 # need ICU, GTK, WebKit or libcurl stay out, and so does ZIP unpacking, as
-# Debian has no libarchive for mingw-w64.
+# Debian has no libarchive for mingw-w64 (win32/zip_archive_unavailable.cpp).
 set(telv_resource_script "${PROJECT_BINARY_DIR}/generated/telv.rc")
 configure_file("${PROJECT_SOURCE_DIR}/src/telv.rc.in" "${telv_resource_script}" @ONLY)
 
@@ -10,14 +10,18 @@ add_library(telv_windows STATIC
   src/lib/config/icon_pixels.cpp
   src/lib/config/win32/default_window_icon.cpp
   src/lib/config/win32/icon_resource.cpp
+  src/lib/support/stop.cpp
   src/lib/update/archive_path.cpp
   src/lib/update/installer_arguments.cpp
+  src/lib/update/installer_hand_off.cpp
   src/lib/update/installer_package.cpp
   src/lib/update/shell_execute_result.cpp
   src/lib/update/updater_folder.cpp
+  src/lib/update/win32/hand_off_installer.cpp
   src/lib/update/win32/start_installer.cpp
   src/lib/update/win32/system_message.cpp
-  src/lib/update/win32/wide_text.cpp)
+  src/lib/update/win32/wide_text.cpp
+  src/lib/update/win32/zip_archive_unavailable.cpp)
 target_include_directories(telv_windows PUBLIC "${PROJECT_SOURCE_DIR}/src/lib")
 target_compile_definitions(telv_windows PUBLIC UNICODE _UNICODE NOMINMAX)
 target_link_libraries(telv_windows PUBLIC telv_build_flags gdi32 user32 shell32)
