@@ -65,6 +65,44 @@ class PageBridge(unittest.TestCase):
         )
         self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
 
+    def run_in_page(self, body):
+        return self.session.act(self.hosted_page(), {"run": body}, "run")["outcome"]
+
+    def test_a_lone_surrogate_arrives_as_the_replacement_character(self):
+        cut = self.run_in_page('return telvDesktop.notify("\\ud83d", "b");')
+        whole = self.run_in_page('return telvDesktop.notify("\\ufffd", "b");')
+        self.assertEqual(cut, whole)
+        refused = self.run_in_page('return __telvShell.invoke("nope\\ud800", {});')
+        self.assertEqual(refused, {"rejected": "Command nope\ufffd not allowed by ACL"})
+
+    def test_a_call_whose_id_is_not_an_integer_is_answered(self):
+        body = """
+            return new Promise(function (resolve) {
+              window.addEventListener("telv-shell-reply", function (event) {
+                var reply = JSON.parse(event.detail);
+                if (reply.id === "x") resolve(reply);
+              });
+              var call = JSON.stringify({ id: "x", name: "notify", args: {} });
+              window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: call }));
+            });"""
+        self.assertEqual(
+            self.run_in_page(body),
+            {"resolved": {"id": "x", "ok": False, "error": "the page call's id is not an integer"}},
+        )
+
+    def test_a_replaced_to_json_rejects_with_a_clear_text(self):
+        cases = [
+            ("undefined", "the page call's arguments cannot be sent as JSON"),
+            ("42", "page call arguments must be an object"),
+        ]
+        for returned, error in cases:
+            with self.subTest(returned):
+                body = """
+                    Object.prototype.toJSON = function () { return %s; };
+                    try { return telvDesktop.notify("t"); }
+                    finally { delete Object.prototype.toJSON; }""" % returned
+                self.assertEqual(self.run_in_page(body), {"rejected": error})
+
     def test_other_origins_in_the_main_window_are_refused(self):
         data_url = "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>" % HOSTED_ORIGIN
         cases = [
