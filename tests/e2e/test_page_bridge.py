@@ -40,6 +40,14 @@ class PageBridge(unittest.TestCase):
         self.session.wait_for(banner_on_screen, "the page's header never reached the screen")
         self.assertEqual(shot[:2], (1280, 820))
 
+    def test_window_carries_the_default_icon(self):
+        out = self.session.run_tool(
+            ["xprop", "-id", self.session.main_window_id(), "-notype", "32c", "_NET_WM_ICON"]
+        )
+        values = [int(v) for v in out.split("=", 1)[1].split(",")]
+        self.assertEqual(values[:2], [128, 128])
+        self.assertEqual(len(values), 2 + 128 * 128)
+
     def test_first_request_carries_the_desktop_cookie(self):
         requests = [r for r in self.session.recorder.requests if r[0] == HOSTED_PORT]
         self.assertTrue(requests)

@@ -119,6 +119,8 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  // While hidden the window has no place on screen; GTK reports (0, 0).
+  if (!gtk_widget_get_mapped(self->window_)) return FALSE;
   auto position = self->outer_position();
   auto size = self->inner_size();
   if (position && self->last_position_ != *position) {
@@ -192,12 +194,25 @@ Status WebWindow::unminimize() {
 
 Status WebWindow::show() {
   if (gone()) return no_window();
+  // A window shown again would be placed anew by the window manager: it
+  // goes back where, and as large as, it was when it was hidden.
+  if (hidden_geometry_ && !gtk_widget_get_visible(window_)) {
+    gtk_window_move(GTK_WINDOW(window_), hidden_geometry_->x, hidden_geometry_->y);
+    gtk_window_resize(GTK_WINDOW(window_), hidden_geometry_->width, hidden_geometry_->height);
+  }
+  hidden_geometry_.reset();
   gtk_widget_show(window_);
   return {};
 }
 
 Status WebWindow::hide() {
   if (gone()) return no_window();
+  if (gtk_widget_get_visible(window_)) {
+    GdkRectangle geometry{};
+    gtk_window_get_position(GTK_WINDOW(window_), &geometry.x, &geometry.y);
+    gtk_window_get_size(GTK_WINDOW(window_), &geometry.width, &geometry.height);
+    hidden_geometry_ = geometry;
+  }
   gtk_widget_hide(window_);
   return {};
 }

@@ -76,6 +76,8 @@ class WebWindow final : public BackendWindow {
   NewWindowHook on_new_window_;
   DownloadHook on_download_;
 
+  // Logical position and size at the latest hide, for the next show.
+  std::optional<GdkRectangle> hidden_geometry_;
   std::optional<PhysicalPosition> last_position_;
   std::optional<PhysicalSize> last_size_;
   // Outlives the window for callbacks that may finish after it is gone.
