@@ -6,7 +6,6 @@ from harness import APP_URL, HOSTED_PORT, Session
 
 ACL_REFUSAL = "Command notify not allowed by ACL"
 NOTIFY_ARGS = {"title": "t", "body": "b", "path": None}
-BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 HOSTED_ORIGIN = APP_URL.rsplit("/", 1)[0]
 
 
@@ -28,16 +27,7 @@ class PageBridge(unittest.TestCase):
 
     def test_window_shows_the_page(self):
         self.hosted_page()
-        window = self.session.main_window_id()
-        shot = None
-
-        def banner_on_screen():
-            # The compositor may put the painted frame on screen a little later.
-            nonlocal shot
-            shot = self.session.screenshot_rgb(window)
-            return shot[2].count(BANNER) > 1280 * 100
-
-        self.session.wait_for(banner_on_screen, "the page's header never reached the screen")
+        shot = self.session.wait_page_on_screen(self.session.main_window_id())
         self.assertEqual(shot[:2], (1280, 820))
 
     def test_window_carries_the_default_icon(self):

@@ -51,15 +51,24 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   // options.background_throttling has nothing to act on: WebKitGTK 2.50 offers
   // no setting that keeps a hidden page from being throttled.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", manager, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  // The main window may show data: documents; which ones is the navigation
+  // hook's decision, not WebKit's blanket refusal.
+  webkit_settings_set_allow_top_navigation_to_data_urls(settings, TRUE);
+  if (backend_.rendering() == Rendering::kSoftware) {
+    // GL drawn on the CPU costs more to start than it saves. Set before the
+    // view exists, so its page never starts the accelerated road.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", manager, "settings", settings, nullptr));
+  g_object_unref(settings);
   channel_ =
       std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
                                     backend_, backend_.page_call_handler());
   g_object_unref(manager);
-  // The main window may show data: documents; which ones is the navigation
-  // hook's decision, not WebKit's blanket refusal.
-  webkit_settings_set_allow_top_navigation_to_data_urls(webkit_web_view_get_settings(view_), TRUE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
