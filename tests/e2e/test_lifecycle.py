@@ -51,6 +51,13 @@ class Lifecycle(unittest.TestCase):
 
     def test_close_to_tray_keeps_the_window_place_and_size(self):
         _, _, first_x, first_y = self.frame_geometry()
+
+        # The page learns the window's place from the program, which has then seen it.
+        def program_knows_the_place():
+            report = self.session.act(self.page, {"run": "return [screenX, screenY];"}, "run")
+            return report["outcome"]["resolved"] == [first_x, first_y]
+
+        self.session.wait_for(program_knows_the_place, "the program never saw its first place")
         self.session.run_tool(["xdotool", "windowmove", self.window, "402", "140"])
         self.session.run_tool(["xdotool", "windowsize", self.window, "1000", "700"])
         placed = (1000, 700, 402, 140)

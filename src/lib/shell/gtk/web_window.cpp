@@ -85,6 +85,8 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&WebWindow::on_map_change), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(&WebWindow::on_map_change), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
@@ -126,9 +128,19 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+gboolean WebWindow::on_map_change(GtkWidget* widget, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->on_screen_ = event->type == GDK_MAP;
+  if (self->on_screen_) on_configure(widget, nullptr, data);
+  return FALSE;
+}
+
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   // While hidden the window has no place on screen; GTK reports (0, 0).
+  fprintf(stderr, "configure visible=%d mapped=%d pos=%d,%d\n",
+          gtk_widget_get_visible(self->window_), gtk_widget_get_mapped(self->window_),
+          self->outer_position()->x, self->outer_position()->y);
   if (!gtk_widget_get_mapped(self->window_)) return FALSE;
   auto position = self->outer_position();
   auto size = self->inner_size();
