@@ -137,11 +137,9 @@ gboolean WebWindow::on_map_change(GtkWidget* widget, GdkEvent* event, gpointer d
 
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  // While hidden the window has no place on screen; GTK reports (0, 0).
-  fprintf(stderr, "configure visible=%d mapped=%d pos=%d,%d\n",
-          gtk_widget_get_visible(self->window_), gtk_widget_get_mapped(self->window_),
-          self->outer_position()->x, self->outer_position()->y);
-  if (!gtk_widget_get_mapped(self->window_)) return FALSE;
+  // Until the window manager has framed and mapped the window, GTK reports
+  // (0, 0) or the inner window's place; neither is a move.
+  if (!self->on_screen_) return FALSE;
   auto position = self->outer_position();
   auto size = self->inner_size();
   if (position && self->last_position_ != *position) {
