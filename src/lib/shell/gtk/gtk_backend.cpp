@@ -6,6 +6,7 @@
 #include <csignal>
 #include <utility>
 
+#include "shell/gtk/no_gtk_gl_warning.h"
 #include "shell/gtk/relaunch.h"
 #include "shell/gtk/rendering_probe.h"
 #include "shell/gtk/web_window.h"
@@ -34,21 +35,14 @@ gboolean on_ready_idle(gpointer task) {
 
 void delete_task(gpointer task) { delete static_cast<Backend::Task*>(task); }
 
-// GL stays off while GTK and the first webview start: GDK reads GDK_GL inside
-// gtk_init, and WebKit, which warns when GTK has no GL, reads the compositing
-// switch when the first view is made. Both go again before anything the
-// program starts later (the browser, a relaunch) inherits them.
-constexpr const char* kCompositingSwitch = "WEBKIT_DISABLE_COMPOSITING_MODE";
-
+// GDK reads GDK_GL once, inside gtk_init; the variable is gone again before
+// any child (web processes, the browser the opener starts, a relaunch)
+// inherits it.
 bool init_gtk(Rendering rendering) {
   const bool gl_off = rendering == Rendering::kSoftware;
-  if (gl_off) {
-    g_setenv("GDK_GL", "disable", TRUE);
-    g_setenv(kCompositingSwitch, "1", TRUE);
-  }
+  if (gl_off) g_setenv("GDK_GL", "disable", TRUE);
   const bool opened = gtk_init_check(nullptr, nullptr);
   if (gl_off) g_unsetenv("GDK_GL");
-  if (gl_off && !opened) g_unsetenv(kCompositingSwitch);
   return opened;
 }
 
@@ -101,6 +95,7 @@ GtkBackend::~GtkBackend() {
 
 Status GtkBackend::init(BackendConfig config) {
   rendering_ = choose_rendering(probe_rendering());
+  if (rendering_ == Rendering::kSoftware) drop_no_gtk_gl_warning();
   if (!init_gtk(rendering_)) return make_error("cannot open the display");
   ui_thread_ = std::this_thread::get_id();
   executable_ = running_executable();
@@ -187,7 +182,6 @@ Result<std::unique_ptr<BackendWindow>> GtkBackend::create_window(const WindowOpt
                                                                  WindowEventSink on_event) {
   auto window = std::make_unique<WebWindow>(*this, context_, options, std::move(on_event));
   windows_[window->view()] = window.get();
-  if (rendering_ == Rendering::kSoftware) g_unsetenv(kCompositingSwitch);
   return std::unique_ptr<BackendWindow>(std::move(window));
 }
 
