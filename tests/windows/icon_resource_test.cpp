@@ -15,7 +15,9 @@ namespace telv_desktop_lib {
 namespace {
 
 using Pixels = std::vector<std::uint8_t>;
-constexpr std::array<std::uint8_t, 4> kOpaqueBlue = {42, 108, 212, 255};  // the artwork's fill
+// The artwork: a blue rounded square with a white "t" above the middle.
+constexpr std::array<std::uint8_t, 4> kOpaqueBlue = {42, 108, 212, 255};
+constexpr std::array<std::uint8_t, 4> kOpaqueWhite = {255, 255, 255, 255};
 
 std::array<std::uint8_t, 4> pixel(const WindowIcon& icon, std::uint32_t x, std::uint32_t y) {
   const std::size_t at = (std::size_t{y} * icon.width + x) * 4;
@@ -94,6 +96,8 @@ TEST(IconResource, LoadsAtTheAskedSizeAsRgba) {
     ASSERT_EQ(icon->rgba.size(), std::size_t{c.size} * c.size * 4);
     EXPECT_EQ(pixel(*icon, 0, 0)[3], 0) << "the rounded corner is transparent";
     EXPECT_EQ(pixel(*icon, c.size / 8, c.size / 2), kOpaqueBlue);
+    // The right arm of the t: blue in the mirrored row, were rows read bottom up.
+    EXPECT_EQ(pixel(*icon, c.size * 20 / 32, c.size * 13 / 32), kOpaqueWhite);
   }
 }
 

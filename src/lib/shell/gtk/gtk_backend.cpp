@@ -69,6 +69,21 @@ std::optional<web::Url> download_url(WebKitDownload* download) {
   return std::move(url).value();
 }
 
+// GTK gives the icon to every window that sets none of its own.
+void set_default_window_icon(const WindowIcon& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return;
+  }
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(pixels);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() : clock_(std::make_unique<SteadyClock>()) {}
@@ -84,6 +99,7 @@ Status GtkBackend::init(BackendConfig config) {
   if (!init_gtk(rendering_)) return make_error("cannot open the display");
   ui_thread_ = std::this_thread::get_id();
   executable_ = running_executable();
+  if (config.default_window_icon) set_default_window_icon(*config.default_window_icon);
 
   const std::string data = user_folder(g_get_user_data_dir(), config.identifier);
   const std::string cache = user_folder(g_get_user_cache_dir(), config.identifier);
