@@ -24,6 +24,7 @@ HOSTED_PORT = int(os.environ.get("TELV_E2E_PORT_BASE", "47811"))
 SECOND_PORT = HOSTED_PORT + 1
 UPDATE_PORT = HOSTED_PORT + 2
 APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
+BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
 
@@ -60,7 +61,7 @@ class Session:
         self.close()
 
     def _spawn(self, args, **kwargs):
-        process = subprocess.Popen(args, env=self.env, **kwargs)
+        process = subprocess.Popen(args, **{"env": self.env, **kwargs})
         self._processes.append(process)
         return process
 
@@ -79,7 +80,8 @@ class Session:
             XDG_DATA_HOME=str(self.root / "data"),
             XDG_CACHE_HOME=str(self.root / "cache"),
             XDG_RUNTIME_DIR=str(self.root / "runtime"),
-            GDK_BACKEND="x11",
+            # No GDK_BACKEND: with no Wayland socket GDK takes the X display, and
+            # the program chooses its rendering as on a user's desktop.
             GDK_SCALE="1",
             NO_AT_BRIDGE="1",
             LANG="C.UTF-8",
@@ -159,14 +161,15 @@ class Session:
             raise RuntimeError("%s failed: %s" % (args[0], done.stderr.strip()))
         return done.stdout
 
-    def launch(self, *args):
-        """Starts the program under test with `args`."""
-        return self.start_process([os.environ["TELV_E2E_EXE"], *args])
+    def launch(self, *args, env=None):
+        """Starts the program under test with `args`, and `env` added to the session's."""
+        return self.start_process([os.environ["TELV_E2E_EXE"], *args], env)
 
-    def start_process(self, argv):
+    def start_process(self, argv, env=None):
         """Starts `argv` on the desktop; its standard error is kept for the caller to read."""
         stderr = tempfile.TemporaryFile(dir=self.root)
-        process = self._spawn(argv, stdout=subprocess.DEVNULL, stderr=stderr)
+        process = self._spawn(argv, env=dict(self.env, **(env or {})), stdout=subprocess.DEVNULL,
+                              stderr=stderr)
         process.stderr_file = stderr
         return process
 
@@ -230,6 +233,19 @@ class Session:
         if magic != b"P6" or maxval != b"255":
             raise RuntimeError("unexpected screenshot format")
         return int(width), int(height), pixels
+
+    def wait_page_on_screen(self, window_id):
+        """Waits for the fixture page's header in the window's pixels; gives the last screenshot."""
+        shot = None
+
+        def banner_on_screen():
+            # The compositor may put the painted frame on screen a little later.
+            nonlocal shot
+            shot = self.screenshot_rgb(window_id)
+            return shot[2].count(BANNER) > shot[0] * 100
+
+        self.wait_for(banner_on_screen, "the page's header never reached the screen")
+        return shot
 
     def close_window(self, window_id):
         """Asks the window manager to close the window, as the title bar's button does."""

@@ -54,6 +54,7 @@ class WebWindow final : public BackendWindow {
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_map_change(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -76,7 +77,10 @@ class WebWindow final : public BackendWindow {
   NewWindowHook on_new_window_;
   DownloadHook on_download_;
 
+  // Logical position and size at the latest hide, for the next show.
+  std::optional<GdkRectangle> hidden_geometry_;
   std::optional<PhysicalPosition> last_position_;
+  bool on_screen_ = false;  // mapped by the window manager
   std::optional<PhysicalSize> last_size_;
   // Outlives the window for callbacks that may finish after it is gone.
   std::shared_ptr<WebWindow*> alive_;
