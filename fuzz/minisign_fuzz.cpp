@@ -1,28 +1,16 @@
 // Reads the input as a minisign signature file and as a public-key file, raw
 // and Base64-decoded as the updater receives them; a parsed signature is then
 // checked against a fixed key over an empty file, which must not pass.
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <string_view>
 
 #include "update/minisign.h"
 
 namespace {
-
-const std::string& empty_file() {
-  static const std::string path = [] {
-    char name[] = "/tmp/minisign-fuzz-XXXXXX";
-    const int fd = ::mkstemp(name);
-    ::close(fd);
-    return std::string(name);
-  }();
-  return path;
-}
 
 void parse(std::string_view text) {
   using namespace telv_desktop_lib;
@@ -31,7 +19,7 @@ void parse(std::string_view text) {
   if (!signature.ok()) return;
   MinisignPublicKey key;
   key.key_id = signature->key_id;
-  if (verify_minisign_file(key, *signature, empty_file()).ok()) {
+  if (verify_minisign_file(key, *signature, "/dev/null").ok()) {
     std::fprintf(stderr, "a signature verified against an all-zero key\n");
     std::abort();
   }
