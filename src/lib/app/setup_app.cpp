@@ -9,10 +9,14 @@
 #include "desktop/main_window.h"
 #include "desktop/notification_click.h"
 #include "desktop/page_bridge.h"
+#include "desktop/tray_menu.h"
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
 #include "shell/notification_state.h"
 #include "support/stop.h"
+#include "update/update_hooks.h"
+#include "update/update_thread.h"
+#include "update/updater_component.h"
 #include "update/updates.h"
 
 namespace telv_desktop_lib {
@@ -29,6 +33,16 @@ shell::WindowOptions main_window_options(const std::string& origin, const std::s
   options.initialization_script = page_bridge_script(origin, version);
   options.background_throttling = false;
   return options;
+}
+
+// Notifications are UI-thread objects; the update check runs elsewhere.
+Status show_update_notification(shell::Application& app, const UpdateNotification& update) {
+  return app.post_and_wait([&app, &update] {
+    shell::NotificationRecord notification;
+    notification.title = update.title;
+    notification.body = update.body;
+    return app.state<shell::NotificationState>().show(std::move(notification));
+  });
 }
 
 }  // namespace
@@ -55,6 +69,11 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
   app.manage_state<AppUrl>(std::move(app_url));
   app.manage_state<TrayState>();
   app.manage_state<Updates>();
+  app.manage_state<UpdateHooks>(UpdateHooks{
+      .show_main_window = [](shell::Application& a) { (void)show_main_window(a); },
+      .rebuild_tray_menu = rebuild_tray_menu,
+      .show_notification = show_update_notification,
+  });
 
   if (Status tray = create_main_tray(app); !tray) return tray;
 
@@ -63,6 +82,13 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
       [handle](const shell::NotificationActionEvent& event) {
         on_notification_action(handle, event);
       });
+
+  // Without an updater component (an assembly for tests) there is nothing to check.
+  if (app.try_state<UpdaterEnvironment>()) {
+    if (Status started = start_update_thread(app); !started) {
+      stop("failed to spawn thread: " + started.error().message);
+    }
+  }
   return {};
 }
 

@@ -72,10 +72,8 @@ TEST_F(TrayEvents, QuitEndsTheLoopWithExitCodeZero) {
   EXPECT_EQ(test_.app->run(), 0);
 }
 
-TEST_F(TrayEvents, UpdateRestartsOnlyWhenAnUpdateIsReadyAtTheClick) {
-  menu("update");
-  EXPECT_EQ(test_.backend->relaunches(), 0);
-  EXPECT_THAT(test_.backend->log(), IsEmpty());
+// With nothing ready the item starts a check instead (the update check's tests).
+TEST_F(TrayEvents, UpdateRestartsIntoAReadyUpdate) {
   test_.app->state<Updates>().ready_version = "0.2.0";
   EXPECT_EXIT(menu("update"), ::testing::ExitedWithCode(0), "^$");
 }

@@ -38,6 +38,8 @@ std::string escape_markup(const std::string& text) {
   return out;
 }
 
+void drop_log_line(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 }  // namespace
 
 LibnotifyService::~LibnotifyService() {
@@ -50,6 +52,13 @@ LibnotifyService::~LibnotifyService() {
 
 Status LibnotifyService::start(const std::string& app_name, ActionSink sink) {
   sink_ = std::move(sink);
+  // Standard error carries the program's own lines only; libnotify's
+  // failures reach the caller as errors all the same.
+  g_log_set_handler(
+      "libnotify",
+      static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE |
+                                  G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
+      &drop_log_line, nullptr);
   if (!notify_init(app_name.c_str())) return make_error("libnotify could not start");
   watch_ = g_bus_watch_name(G_BUS_TYPE_SESSION, kServerName, G_BUS_NAME_WATCHER_FLAGS_NONE,
                             &LibnotifyService::on_server_appeared,
