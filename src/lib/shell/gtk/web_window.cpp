@@ -344,7 +344,13 @@ Result<std::vector<Monitor>> WebWindow::available_monitors() {
   return monitors;
 }
 
-Status WebWindow::set_cookie(const Cookie& cookie) {
+// What a cookie's completion needs: the window, if it still exists, and the caller's callback.
+struct CookieRequest {
+  std::shared_ptr<WebWindow*> alive;
+  CookieStored on_stored;
+};
+
+Status WebWindow::set_cookie(const Cookie& cookie, CookieStored on_stored) {
   if (gone()) return no_window();
   if (cookie.name.empty() || cookie.domain.empty()) {
     return make_error("a cookie needs a name and a domain");
@@ -357,17 +363,23 @@ Status WebWindow::set_cookie(const Cookie& cookie) {
       webkit_web_view_get_website_data_manager(view_));
   ++cookies_pending_;
   webkit_cookie_manager_add_cookie(manager, soup_cookie, nullptr, &WebWindow::on_cookie_added,
-                                   new std::shared_ptr<WebWindow*>(alive_));
+                                   new CookieRequest{alive_, std::move(on_stored)});
   soup_cookie_free(soup_cookie);
   return {};
 }
 
 void WebWindow::on_cookie_added(GObject* manager, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<WebWindow*>> alive(
-      static_cast<std::shared_ptr<WebWindow*>*>(data));
-  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
-  WebWindow* self = **alive;
+  std::unique_ptr<CookieRequest> request(static_cast<CookieRequest*>(data));
+  GError* error = nullptr;
+  Status stored;
+  if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error)) {
+    stored = make_error(error != nullptr ? error->message : "the cookie store refused the cookie");
+  }
+  g_clear_error(&error);
+  if (request->on_stored) request->on_stored(stored);
+  WebWindow* self = *request->alive;
   if (self == nullptr) return;
+  // A failed cookie holds the first page back no longer.
   --self->cookies_pending_;
   self->load_when_cookies_are_set();
 }
