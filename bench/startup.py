@@ -11,7 +11,8 @@ For each run, from just before exec:
   paint       the page's header on the screen, by polling the desktop's pixels
   PSS, private memory of the program and every process below it, 3 s after DCL
   processes   how many there are then
-Prints medians, minima, maxima and the ratios of each round; asserts nothing.
+A first round warms the file cache and is not counted. Prints medians, minima,
+maxima and the ratios of each round; asserts nothing.
 Also prints what the rendering probe costs, when its benchmark is built.
 
     python3 bench/startup.py [--rounds N] [build folder]   (default build/dev)
@@ -237,6 +238,11 @@ def main():
         ("bare webview", lambda session: [str(bare), APP_URL]),
         ("chromium --app", chromium_argv),
     ]
+    for _, argv_for in contenders:
+        try:
+            one_run(argv_for)
+        except (TimeoutError, RuntimeError):
+            pass  # a contender that fails says so in the counted rounds
     results = {name: [] for name, _ in contenders}
     for round_number in range(args.rounds):
         # A different contender goes first each round, so none always meets a cold cache.

@@ -35,7 +35,8 @@ class Rendering(unittest.TestCase):
         self.assertEqual(self.session.stderr_of(program), "")
         return loaded
 
-    def test_software_gl_is_left_off(self):
+    def test_gl_follows_the_machine(self):
+        # Xvfb offers no direct rendering: GL there is always drawn on the CPU.
         users_own = any(name in os.environ for name in USERS_OWN)
         self.assertEqual(self.run_program({}), users_own)
 
