@@ -19,6 +19,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 fuzz_targets=(
   "url_fuzz fuzz/url_seeds fuzz/url.dict"
   "handover_fuzz fuzz/handover_seeds -"
+  "manifest_fuzz fuzz/manifest_seeds -"
+  "minisign_fuzz fuzz/minisign_seeds -"
 )
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF
