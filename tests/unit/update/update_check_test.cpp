@@ -226,6 +226,15 @@ TEST_F(UpdateCheck, AReadyUpdateAnswersWithoutAskingTheEndpoint) {
   EXPECT_FALSE(updates().checking);
 }
 
+TEST_F(UpdateCheck, TheTraysRequestRunsAsAnInteractiveTask) {
+  transport_->answer(kManifestUrl, {204});
+  spawn_update_check(*test_.app);
+  std::vector<std::string> scripts;
+  while ((scripts = page_scripts()).size() < 2) std::this_thread::yield();
+  EXPECT_THAT(scripts, ElementsAre(status_script("checking"), status_script("up-to-date")));
+  EXPECT_THAT(hooks_, ElementsAre("window to the front"));
+}
+
 TEST_F(UpdateCheck, LogsWhatItCouldNotDo) {
   notification_error_ = "no notification daemon";
   serve_release("0.2.0");
