@@ -214,7 +214,7 @@ Status WebWindow::unminimize() {
 Status WebWindow::show() {
   if (gone()) return no_window();
   // A window shown again would be placed anew by the window manager: it
-  // goes back where, and as large as, it was when it was hidden.
+  // goes back where, and as large as, it was hidden, or as asked meanwhile.
   if (hidden_geometry_ && !gtk_widget_get_visible(window_)) {
     gtk_window_move(GTK_WINDOW(window_), hidden_geometry_->x, hidden_geometry_->y);
     gtk_window_resize(GTK_WINDOW(window_), hidden_geometry_->width, hidden_geometry_->height);
@@ -268,15 +268,26 @@ Status WebWindow::set_decorations(bool decorated) {
 
 Status WebWindow::set_outer_position(PhysicalPosition position) {
   if (gone()) return no_window();
-  gtk_window_move(GTK_WINDOW(window_), to_logical(position.x, scale()),
-                  to_logical(position.y, scale()));
+  const int x = to_logical(position.x, scale());
+  const int y = to_logical(position.y, scale());
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+  // A hidden window comes back at the place asked for last.
+  if (hidden_geometry_) {
+    hidden_geometry_->x = x;
+    hidden_geometry_->y = y;
+  }
   return {};
 }
 
 Status WebWindow::set_inner_size(PhysicalSize size) {
   if (gone()) return no_window();
-  gtk_window_resize(GTK_WINDOW(window_), std::max(1, to_logical(size.width, scale())),
-                    std::max(1, to_logical(size.height, scale())));
+  const int width = std::max(1, to_logical(size.width, scale()));
+  const int height = std::max(1, to_logical(size.height, scale()));
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+  if (hidden_geometry_) {
+    hidden_geometry_->width = width;
+    hidden_geometry_->height = height;
+  }
   return {};
 }
 
