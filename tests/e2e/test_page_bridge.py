@@ -57,11 +57,19 @@ class PageBridge(unittest.TestCase):
         )
         self.assertIn("telv_desktop=1", facts["cookie"])
 
-    def test_hosted_call_passes_the_access_check(self):
-        report = self.session.act(
-            self.hosted_page(), {"call": {"method": "notify", "args": ["t", "b"]}}, "call"
-        )
-        self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
+    def test_hosted_calls_pass_the_access_check(self):
+        # Each granted call reaches its handler and gets that handler's answer.
+        cases = [
+            ("update_ready", None, {"resolved": None}),
+            ("notify", {"title": 5}, {"rejected": "invalid args `title` for command `notify`: "
+                                                  "invalid type: number 5, expected a string"}),
+            # No notification server runs in this session.
+            ("plugin:notification|is_permission_granted", {}, {"resolved": False}),
+        ]
+        for name, args, outcome in cases:
+            with self.subTest(name):
+                report = self.session.act(self.hosted_page(), {"invoke": {"name": name, "args": args}}, "invoke")
+                self.assertEqual(report["outcome"], outcome)
 
     def run_in_page(self, body):
         return self.session.act(self.hosted_page(), {"run": body}, "run")["outcome"]
