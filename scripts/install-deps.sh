@@ -11,6 +11,7 @@ packages=(
   minisign
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps imagemagick xdotool wmctrl
+  desktop-file-utils
   python3 clang-14 libclang-rt-14-dev
 )
 

@@ -18,6 +18,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Each line: target, seed folder (or -), dictionary (or -).
 fuzz_targets=(
   "url_fuzz fuzz/url_seeds fuzz/url.dict"
+  "deep_link_fuzz fuzz/deep_link_seeds -"
+  "download_name_fuzz - -"
 )
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -85,6 +86,9 @@ class Application : public std::enable_shared_from_this<Application> {
   // The window-and-webview pair of this label, or none.
   std::shared_ptr<Window> webview_window(std::string_view label) const;
   std::vector<std::shared_ptr<Window>> windows() const;
+
+  // The user's Downloads folder, or "unknown path".
+  Result<std::filesystem::path> download_dir() const;
 
   // Ends the event loop with `code`. When that cannot be delivered, the
   // clean-up runs and the process ends at once with `code`.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "desktop/desktop_app.h"
 #include "desktop/page_bridge.h"
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
@@ -23,7 +24,7 @@ bool hosted_page_may_notify(shell::Application& app, const char* url) {
 }
 
 TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
-  testing::TestApp test = testing::make_test_app();
+  testing::TestApp test = testing::make_desktop_app({}, false).test;
   const AppUrl url = app_url("https://app.example.com:8443/company-platform");
   ASSERT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
 
@@ -58,7 +59,7 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
 }
 
 TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {
-  testing::TestApp test = testing::make_test_app();
+  testing::TestApp test = testing::make_desktop_app({}, false).test;
   test.backend->fail("main: set_cookie", "cookie store unavailable");
 
   ::testing::internal::CaptureStderr();
@@ -95,6 +96,28 @@ TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {
     EXPECT_EQ(test.app->try_state<AppUrl>(), nullptr);
     EXPECT_EQ(test.app->try_state<TrayState>(), nullptr);
     EXPECT_EQ(test.app->try_state<Updates>(), nullptr);
+  }
+}
+
+TEST(SetupApp, HandlesTheLinkTheProgramWasStartedWith) {
+  struct Case {
+    std::vector<std::string> args;
+    bool handled;
+  };
+  const Case cases[] = {
+      {{"/usr/bin/telv", "telv://open"}, true},
+      {{"/usr/bin/telv", "TELV://open"}, true},
+      {{"/usr/bin/telv", "telv://open", "more"}, false},
+      {{"/usr/bin/telv", "--flag", "telv://open"}, false},
+      {{"/usr/bin/telv", "https://app.example.com/company-platform"}, false},
+      {{"/usr/bin/telv"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    testing::DesktopApp desktop = testing::make_desktop_app(c.args, false);
+    ASSERT_TRUE(setup_app(desktop.app(), app_url(testing::kAppUrlText)));
+    std::vector<std::string> tail(desktop.log().end() - 4, desktop.log().end());
+    EXPECT_EQ(tail == testing::raised_and_loaded(testing::kAppUrlText), c.handled);
   }
 }
 

@@ -26,6 +26,7 @@ class GtkBackend final : public Backend {
   ~GtkBackend() override;
 
   Status init(BackendConfig config) override;
+  Status open_display() override;
   bool is_ui_thread() const override;
   Status post_to_ui(Task task) override;
   Clock& clock() override;
@@ -35,6 +36,7 @@ class GtkBackend final : public Backend {
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
   Status relaunch() override;
+  Result<std::filesystem::path> download_dir() const override;
 
   // Used by the windows.
   const PageCallHandler& page_call_handler() const { return page_call_handler_; }
@@ -54,6 +56,7 @@ class GtkBackend final : public Backend {
   std::thread::id ui_thread_;
   std::string executable_;
   std::unique_ptr<Clock> clock_;
+  BackendConfig config_;
   PageCallHandler page_call_handler_;
   std::unique_ptr<LocalPages> local_pages_;
   WebKitWebContext* context_ = nullptr;

@@ -49,6 +49,7 @@ class MemoryBackend : public Backend {
   ~MemoryBackend() override;
 
   Status init(BackendConfig config) override;
+  Status open_display() override;
   bool is_ui_thread() const override;
   Status post_to_ui(Task task) override;
   Clock& clock() override { return clock_; }
@@ -58,12 +59,13 @@ class MemoryBackend : public Backend {
   Result<std::unique_ptr<BackendWindow>> create_window(const WindowOptions& options,
                                                        WindowEventSink on_event) override;
   Status relaunch() override;
+  Result<std::filesystem::path> download_dir() const override;
 
   // The test's side; UI thread unless noted.
   const std::vector<std::string>& log() const { return log_; }
   void clear_log() { log_.clear(); }
   // Makes every later request or query named "<label>: <name>" (or
-  // "create_window <label>", "init", "relaunch") fail with `error`.
+  // "create_window <label>", "init", "open_display", "relaunch") fail with `error`.
   void fail(std::string request, std::string error);
   WindowState& window(std::string_view label);
   bool has_window(std::string_view label) const;
@@ -71,6 +73,10 @@ class MemoryBackend : public Backend {
   ManualClock& manual_clock() { return clock_; }
   const BackendConfig& config() const { return config_; }
   int relaunches() const { return relaunches_; }
+  // None (the default) answers "unknown path".
+  void set_download_dir(std::optional<std::filesystem::path> folder) {
+    download_dir_ = std::move(folder);
+  }
 
   // Runs the posted tasks in order, including those they post; gives their count.
   std::size_t run_posted();
@@ -101,6 +107,7 @@ class MemoryBackend : public Backend {
   std::vector<Monitor> monitors_{Monitor{{0, 0}, {1920, 1080}}};
   std::deque<Task> steps_;
   int relaunches_ = 0;
+  std::optional<std::filesystem::path> download_dir_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
