@@ -7,12 +7,13 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libbrotli-dev brotli nlohmann-json3-dev libpng-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev libdbusmenu-glib-dev
-  minisign
+  libgtk-3-dev libx11-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev libdbusmenu-glib-dev
+  minisign libarchive-dev
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps imagemagick xdotool wmctrl
   desktop-file-utils
   python3 clang-14 libclang-rt-14-dev
+  g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

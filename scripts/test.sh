@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: first the unit tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer, then a brief fuzz run,
-# then the full suite (unit and end to end) on the normal build. Ends with
-# CTest's summary.
+# then the full suite (unit and end to end) on the normal build, then the
+# Windows-only files' tests, cross-built and run under wine64.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +18,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 # Each line: target, seed folder (or -), dictionary (or -).
 fuzz_targets=(
   "url_fuzz fuzz/url_seeds fuzz/url.dict"
+  "handover_fuzz fuzz/handover_seeds -"
   "deep_link_fuzz fuzz/deep_link_seeds -"
   "download_name_fuzz - -"
 )
@@ -42,3 +43,8 @@ done
 cmake -S . -B build/release -G Ninja
 cmake --build build/release -j "$jobs"
 ctest --test-dir build/release --output-on-failure -j "$jobs"
+
+# The wine prefix lives in the build folder; its first start takes a while.
+cmake -S . -B build/windows -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build/windows -j "$jobs"
+ctest --test-dir build/windows --output-on-failure

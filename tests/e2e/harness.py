@@ -26,6 +26,7 @@ UPDATE_PORT = HOSTED_PORT + 2
 APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
 # What the recorder stands in for: the default browser and mail program.
 RECORDED_SCHEMES = ("http", "https", "mailto")
+BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
 
@@ -62,8 +63,7 @@ class Session:
         self.close()
 
     def _spawn(self, args, **kwargs):
-        kwargs.setdefault("env", self.env)
-        process = subprocess.Popen(args, **kwargs)
+        process = subprocess.Popen(args, **{"env": self.env, **kwargs})
         self._processes.append(process)
         return process
 
@@ -82,7 +82,8 @@ class Session:
             XDG_DATA_HOME=str(self.root / "data"),
             XDG_CACHE_HOME=str(self.root / "cache"),
             XDG_RUNTIME_DIR=str(self.root / "runtime"),
-            GDK_BACKEND="x11",
+            # No GDK_BACKEND: with no Wayland socket GDK takes the X display, and
+            # the program chooses its rendering as on a user's desktop.
             GDK_SCALE="1",
             NO_AT_BRIDGE="1",
             LANG="C.UTF-8",
@@ -203,15 +204,15 @@ class Session:
             raise RuntimeError("%s failed: %s" % (args[0], done.stderr.strip()))
         return done.stdout
 
-    def launch(self, *args, unset=()):
-        """Starts the program under test with `args`, without the variables `unset`."""
-        return self.start_process([os.environ["TELV_E2E_EXE"], *args], unset)
+    def launch(self, *args, env=None):
+        """Starts the program under test with `args`, and `env` added to the session's."""
+        return self.start_process([os.environ["TELV_E2E_EXE"], *args], env)
 
-    def start_process(self, argv, unset=()):
+    def start_process(self, argv, env=None):
         """Starts `argv` on the desktop; its standard error is kept for the caller to read."""
         stderr = tempfile.TemporaryFile(dir=self.root)
-        env = {key: value for key, value in self.env.items() if key not in unset}
-        process = self._spawn(argv, stdout=subprocess.DEVNULL, stderr=stderr, env=env)
+        process = self._spawn(argv, env=dict(self.env, **(env or {})), stdout=subprocess.DEVNULL,
+                              stderr=stderr)
         process.stderr_file = stderr
         return process
 
@@ -279,6 +280,18 @@ class Session:
     def click(self, window_id, x, y):
         """A real click of the primary button at (x, y) of the window's content."""
         self.run_tool(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"])
+    def wait_page_on_screen(self, window_id):
+        """Waits for the fixture page's header in the window's pixels; gives the last screenshot."""
+        shot = None
+
+        def banner_on_screen():
+            # The compositor may put the painted frame on screen a little later.
+            nonlocal shot
+            shot = self.screenshot_rgb(window_id)
+            return shot[2].count(BANNER) > shot[0] * 100
+
+        self.wait_for(banner_on_screen, "the page's header never reached the screen")
+        return shot
 
     def close_window(self, window_id):
         """Asks the window manager to close the window, as the title bar's button does."""

@@ -103,7 +103,7 @@ class Navigation(unittest.TestCase):
 
     def test_a_second_launch_without_a_display_still_hands_over(self):
         mark = self.session.recorder.mark()
-        second = self.session.launch("telv://open", unset=("DISPLAY",))
+        second = self.session.launch("telv://open", env={"DISPLAY": ""})
         self.assertEqual(second.wait(TIMEOUT), 0)
         self.assertEqual(self.session.stderr_of(second), "")
         self.current(self.top_hello_after(mark, APP_URL))

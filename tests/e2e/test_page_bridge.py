@@ -6,7 +6,6 @@ from harness import APP_URL, HOSTED_PORT, Session
 
 ACL_REFUSAL = "Command notify not allowed by ACL"
 NOTIFY_ARGS = {"title": "t", "body": "b", "path": None}
-BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 HOSTED_ORIGIN = APP_URL.rsplit("/", 1)[0]
 
 
@@ -28,17 +27,16 @@ class PageBridge(unittest.TestCase):
 
     def test_window_shows_the_page(self):
         self.hosted_page()
-        window = self.session.main_window_id()
-        shot = None
-
-        def banner_on_screen():
-            # The compositor may put the painted frame on screen a little later.
-            nonlocal shot
-            shot = self.session.screenshot_rgb(window)
-            return shot[2].count(BANNER) > 1280 * 100
-
-        self.session.wait_for(banner_on_screen, "the page's header never reached the screen")
+        shot = self.session.wait_page_on_screen(self.session.main_window_id())
         self.assertEqual(shot[:2], (1280, 820))
+
+    def test_window_carries_the_default_icon(self):
+        out = self.session.run_tool(
+            ["xprop", "-id", self.session.main_window_id(), "-notype", "32c", "_NET_WM_ICON"]
+        )
+        values = [int(v) for v in out.split("=", 1)[1].split(",")]
+        self.assertEqual(values[:2], [128, 128])
+        self.assertEqual(len(values), 2 + 128 * 128)
 
     def test_first_request_carries_the_desktop_cookie(self):
         requests = [r for r in self.session.recorder.requests if r[0] == HOSTED_PORT]
@@ -64,6 +62,44 @@ class PageBridge(unittest.TestCase):
             self.hosted_page(), {"call": {"method": "notify", "args": ["t", "b"]}}, "call"
         )
         self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
+
+    def run_in_page(self, body):
+        return self.session.act(self.hosted_page(), {"run": body}, "run")["outcome"]
+
+    def test_a_lone_surrogate_arrives_as_the_replacement_character(self):
+        cut = self.run_in_page('return telvDesktop.notify("\\ud83d", "b");')
+        whole = self.run_in_page('return telvDesktop.notify("\\ufffd", "b");')
+        self.assertEqual(cut, whole)
+        refused = self.run_in_page('return __telvShell.invoke("nope\\ud800", {});')
+        self.assertEqual(refused, {"rejected": "Command nope\ufffd not allowed by ACL"})
+
+    def test_a_call_whose_id_is_not_an_integer_is_answered(self):
+        body = """
+            return new Promise(function (resolve) {
+              window.addEventListener("telv-shell-reply", function (event) {
+                var reply = JSON.parse(event.detail);
+                if (reply.id === "x") resolve(reply);
+              });
+              var call = JSON.stringify({ id: "x", name: "notify", args: {} });
+              window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: call }));
+            });"""
+        self.assertEqual(
+            self.run_in_page(body),
+            {"resolved": {"id": "x", "ok": False, "error": "the page call's id is not an integer"}},
+        )
+
+    def test_a_replaced_to_json_rejects_with_a_clear_text(self):
+        cases = [
+            ("undefined", "the page call's arguments cannot be sent as JSON"),
+            ("42", "page call arguments must be an object"),
+        ]
+        for returned, error in cases:
+            with self.subTest(returned):
+                body = """
+                    Object.prototype.toJSON = function () { return %s; };
+                    try { return telvDesktop.notify("t"); }
+                    finally { delete Object.prototype.toJSON; }""" % returned
+                self.assertEqual(self.run_in_page(body), {"rejected": error})
 
     def test_other_origins_in_the_main_window_are_refused(self):
         data_url = "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>" % HOSTED_ORIGIN

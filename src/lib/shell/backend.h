@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/window_icon.h"
 #include "shell/clock.h"
 #include "shell/cookie.h"
 #include "shell/geometry.h"
@@ -62,6 +63,8 @@ struct BackendConfig {
   std::string identifier;  // names the per-user data folder of the webviews
   // The embedded page at `path` ("/index.html"), decompressed; none when unknown.
   std::function<std::optional<std::string>(std::string_view path)> local_asset;
+  // The icon of every window that sets none of its own; none leaves the platform's.
+  std::optional<WindowIcon> default_window_icon{};
 };
 
 // The platform: event loop, UI-thread posting, windows and webviews.

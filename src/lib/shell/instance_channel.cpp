@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/epoll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -195,62 +196,105 @@ InstanceClaim::~InstanceClaim() {
   close_fd(lock_fd_);
 }
 
-HandoverReceiver::HandoverReceiver(int listen_fd, std::chrono::milliseconds receive_limit)
-    : listen_fd_(listen_fd), receive_limit_(receive_limit) {}
+HandoverReceiver::HandoverReceiver(int listen_fd, ReceiveLimits limits)
+    : listen_fd_(listen_fd), poll_fd_(::epoll_create1(EPOLL_CLOEXEC)), limits_(limits) {}
 
 HandoverReceiver::~HandoverReceiver() {
   for (auto& [fd, connection] : connections_) ::close(fd);
+  if (poll_fd_ >= 0) ::close(poll_fd_);
 }
 
-std::vector<int> HandoverReceiver::accept_pending(Clock::time_point now) {
-  std::vector<int> accepted;
-  for (;;) {
+HandoverReceiver::Turn HandoverReceiver::serve(Clock::time_point now) {
+  Turn turn;
+  expire(now);
+  // Reading first gives a connection accepted in the previous turn its
+  // chance before a flood of new ones can push it out.
+  read_ready(now, turn);
+  if (now >= accept_paused_until_) accept_pending(now);
+  if (now < accept_paused_until_) turn.accept_paused_until = accept_paused_until_;
+  return turn;
+}
+
+std::optional<HandoverReceiver::Clock::time_point> HandoverReceiver::next_deadline() const {
+  std::optional<Clock::time_point> next;
+  for (const auto& [fd, connection] : connections_) {
+    if (!next || connection.deadline < *next) next = connection.deadline;
+  }
+  return next;
+}
+
+void HandoverReceiver::read_ready(Clock::time_point now, Turn& turn) {
+  if (poll_fd_ < 0 || connections_.empty()) return;
+  std::vector<epoll_event> events(connections_.size());
+  const int ready = ::epoll_wait(poll_fd_, events.data(), static_cast<int>(events.size()), 0);
+  char buffer[16 * 1024];
+  for (int i = 0; i < ready; ++i) {
+    const int fd = events[i].data.fd;
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) continue;
+    Connection& connection = found->second;
+    // One read a turn: a sender that keeps sending cannot hold the caller.
+    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n > 0) {
+      connection.data.append(buffer, static_cast<std::size_t>(n));
+      if (connection.data.size() > limits_.max_payload || connection.deadline <= now) drop(fd);
+      continue;
+    }
+    if (n == 0) turn.handovers.push_back(decode_handover(connection.data));
+    drop(fd);
+  }
+}
+
+void HandoverReceiver::accept_pending(Clock::time_point now) {
+  for (std::size_t accepted = 0; accepted < limits_.max_connections; ++accepted) {
     const int fd = ::accept4(listen_fd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
-      return accepted;
+      // Out of descriptors, the pending connection stays queued and the
+      // socket readable: accepting again at once would only spin.
+      if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+        accept_paused_until_ = now + limits_.accept_pause;
+      }
+      return;
     }
     if (!peer_is_this_user(fd)) {
       ::close(fd);
       continue;
     }
-    connections_.emplace(fd, Connection{{}, now + receive_limit_});
-    accepted.push_back(fd);
-  }
-}
-
-HandoverReceiver::Progress HandoverReceiver::read(int fd, Handover& out) {
-  const auto found = connections_.find(fd);
-  if (found == connections_.end()) return Progress::kDropped;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = ::recv(fd, buffer, sizeof(buffer), 0);
-    if (n > 0) {
-      found->second.data.append(buffer, static_cast<std::size_t>(n));
+    if (connections_.size() >= limits_.max_connections) drop_oldest();
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP;
+    event.data.fd = fd;
+    if (::epoll_ctl(poll_fd_, EPOLL_CTL_ADD, fd, &event) != 0) {
+      ::close(fd);
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) return Progress::kPending;
-    const bool finished = n == 0;
-    if (finished) out = decode_handover(found->second.data);
-    ::close(fd);
-    connections_.erase(found);
-    return finished ? Progress::kDone : Progress::kDropped;
+    connections_.emplace(fd, Connection{{}, now + limits_.receive_limit});
   }
 }
 
-std::vector<int> HandoverReceiver::expire(Clock::time_point now) {
-  std::vector<int> expired;
+void HandoverReceiver::expire(Clock::time_point now) {
   for (auto it = connections_.begin(); it != connections_.end();) {
-    if (it->second.deadline <= now) {
-      ::close(it->first);
-      expired.push_back(it->first);
-      it = connections_.erase(it);
-    } else {
-      ++it;
-    }
+    const int fd = it->first;
+    const bool expired = it->second.deadline <= now;
+    ++it;
+    if (expired) drop(fd);
   }
-  return expired;
+}
+
+void HandoverReceiver::drop(int fd) {
+  // Closing the descriptor also takes it out of the poll set.
+  ::close(fd);
+  connections_.erase(fd);
+}
+
+void HandoverReceiver::drop_oldest() {
+  auto oldest = connections_.begin();
+  for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+    if (it->second.deadline < oldest->second.deadline) oldest = it;
+  }
+  if (oldest != connections_.end()) drop(oldest->first);
 }
 
 }  // namespace telv_desktop_lib::shell

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ struct Handover {
 
 // The working directory, then each argument after one NUL.
 std::string encode_handover(const Handover& handover);
-// The reverse; ill-formed UTF-8 becomes U+FFFD.
+// The reverse; ill-formed UTF-8 becomes U+FFFD. Takes any bytes.
 Handover decode_handover(std::string_view bytes);
 
 // The folder holding the lock and the socket: `runtime_dir` ($XDG_RUNTIME_DIR)
@@ -69,30 +70,50 @@ class InstanceClaim {
   bool handed_over_ = false;
 };
 
+// What the running instance holds on to for senders it cannot trust to
+// behave: every bound here is far above what a real second launch needs.
+struct ReceiveLimits {
+  // A connection's whole life, whatever it sends meanwhile.
+  std::chrono::milliseconds receive_limit{10'000};
+  // Working directory plus arguments.
+  std::size_t max_payload = 1024 * 1024;
+  // Connections held at once; a new one pushes out the oldest.
+  std::size_t max_connections = 32;
+  // How long accepting pauses when the process is out of descriptors.
+  std::chrono::milliseconds accept_pause{100};
+};
+
 // The running instance's side: accepts connections of the same user only
-// and reads each without blocking until its sender has finished. A sender
-// that takes longer than the receive limit is dropped, so a silent client
-// holds nothing for long.
+// and reads them without blocking, each in bounded steps, until its sender
+// has finished. Owns every connection it holds; one descriptor
+// (`connections_fd`) tells the caller when any of them has something.
 class HandoverReceiver {
  public:
   using Clock = std::chrono::steady_clock;
 
-  HandoverReceiver(int listen_fd, std::chrono::milliseconds receive_limit);
+  explicit HandoverReceiver(int listen_fd, ReceiveLimits limits = {});
   HandoverReceiver(const HandoverReceiver&) = delete;
   HandoverReceiver& operator=(const HandoverReceiver&) = delete;
   ~HandoverReceiver();
 
-  // Accepts what is pending; gives the connections to watch for reading.
-  std::vector<int> accept_pending(Clock::time_point now);
+  // Readable when a held connection has data or has ended.
+  int connections_fd() const { return poll_fd_; }
 
-  enum class Progress { kPending, kDone, kDropped };
-  // Reads what connection `fd` has. kDone fills `out` and closes the
-  // connection, which tells the sender it was taken; kDropped closes it.
-  Progress read(int fd, Handover& out);
+  struct Turn {
+    std::vector<Handover> handovers;
+    // Accepting is paused until this moment: the listening socket stays
+    // readable meanwhile, so the caller should stop watching it till then.
+    std::optional<Clock::time_point> accept_paused_until;
+  };
+  // One bounded step: drops the connections past their limit, reads once
+  // from each that has something, then accepts what is pending, at most
+  // `max_connections` at a time. Completed hand-overs close their
+  // connection, which tells the sender it was taken.
+  Turn serve(Clock::time_point now);
 
-  // Closes the connections past their limit; gives them so their watches go.
-  std::vector<int> expire(Clock::time_point now);
-  std::chrono::milliseconds receive_limit() const { return receive_limit_; }
+  // When the next held connection reaches its limit; none when none is held.
+  std::optional<Clock::time_point> next_deadline() const;
+  std::size_t held() const { return connections_.size(); }
 
  private:
   struct Connection {
@@ -100,9 +121,17 @@ class HandoverReceiver {
     Clock::time_point deadline;
   };
 
+  void read_ready(Clock::time_point now, Turn& turn);
+  void accept_pending(Clock::time_point now);
+  void expire(Clock::time_point now);
+  void drop(int fd);
+  void drop_oldest();
+
   int listen_fd_;
-  std::chrono::milliseconds receive_limit_;
+  int poll_fd_;
+  ReceiveLimits limits_;
   std::map<int, Connection> connections_;
+  Clock::time_point accept_paused_until_{};
 };
 
 }  // namespace telv_desktop_lib::shell

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -79,22 +80,13 @@ TEST(InstanceChannel, FolderIsRuntimeDirOrAPrivateTempFolder) {
   }
 }
 
-// Serves `receiver` until one hand-over is complete.
+// Serves `receiver` as the main loop does until one hand-over is complete.
 Handover receive_one(HandoverReceiver& receiver, int listen_fd) {
-  std::vector<pollfd> watched{{listen_fd, POLLIN, 0}};
+  pollfd watched[] = {{listen_fd, POLLIN, 0}, {receiver.connections_fd(), POLLIN, 0}};
   for (;;) {
-    if (::poll(watched.data(), watched.size(), 30'000) <= 0) return {"poll gave up", {}};
-    for (std::size_t i = 0; i < watched.size(); ++i) {
-      if (!watched[i].revents) continue;
-      if (i == 0) {
-        for (int fd : receiver.accept_pending(HandoverReceiver::Clock::now())) {
-          watched.push_back({fd, POLLIN, 0});
-        }
-        continue;
-      }
-      Handover out;
-      if (receiver.read(watched[i].fd, out) == HandoverReceiver::Progress::kDone) return out;
-    }
+    if (::poll(watched, 2, 30'000) <= 0) return {"poll gave up", {}};
+    auto turn = receiver.serve(HandoverReceiver::Clock::now());
+    if (!turn.handovers.empty()) return turn.handovers.front();
   }
 }
 
@@ -103,7 +95,7 @@ TEST(InstanceChannel, LaterLaunchHandsOverToTheFirst) {
   auto first = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(first) << first.error().message;
   ASSERT_TRUE(first->is_first());
-  HandoverReceiver receiver(first->listen_fd(), 10s);
+  HandoverReceiver receiver(first->listen_fd());
 
   const Handover sent{"/home/u", {"/usr/bin/telv", "telv://open"}};
   auto later = std::async(std::launch::async,
@@ -149,25 +141,105 @@ int connect_to(const std::string& path) {
   return fd;
 }
 
-TEST(InstanceChannel, SilentSenderIsDroppedAtItsLimit) {
+std::string socket_of(const testing::TempDir& temp) {
+  return temp.path().string() + "/" + std::string(kId) + ".sock";
+}
+
+bool sees_the_end(int client) {
+  pollfd entry{client, POLLIN, 0};
+  char byte;
+  return ::poll(&entry, 1, 30'000) == 1 && ::recv(client, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Senders that never finish are cut off, whatever they send meanwhile.
+TEST(InstanceChannel, SenderIsDroppedAtItsLimitOrPastThePayloadCap) {
+  struct Case {
+    const char* name;
+    std::size_t sent;  // bytes sent, never ending the message
+    std::chrono::seconds kept;
+    std::chrono::seconds dropped;
+  };
+  const Case cases[] = {
+      {"silent", 0, 9s, 10s},
+      {"sending, but never ending", 8, 9s, 10s},
+      {"over the payload cap", 17, 0s, 0s},
+  };
+  for (const Case& c : cases) {
+    testing::TempDir temp;
+    auto first = InstanceClaim::claim(temp.path().string(), kId, {});
+    ASSERT_TRUE(first->is_first());
+    HandoverReceiver receiver(first->listen_fd(), {.receive_limit = 10s, .max_payload = 16});
+    const int client = connect_to(socket_of(temp));
+    ASSERT_GE(client, 0);
+    const auto start = HandoverReceiver::Clock::now();
+    (void)receiver.serve(start);
+    ASSERT_EQ(receiver.held(), 1u) << c.name;
+
+    ASSERT_EQ(::send(client, std::string(c.sent, 'x').data(), c.sent, 0),
+              static_cast<ssize_t>(c.sent));
+    if (c.sent > 0) {
+      pollfd entry{receiver.connections_fd(), POLLIN, 0};
+      ASSERT_EQ(::poll(&entry, 1, 30'000), 1) << c.name;
+    }
+    if (c.kept > 0s) {
+      EXPECT_TRUE(receiver.serve(start + c.kept).handovers.empty());
+      EXPECT_EQ(receiver.held(), 1u) << c.name;
+    }
+    EXPECT_TRUE(receiver.serve(start + c.dropped).handovers.empty());
+    EXPECT_EQ(receiver.held(), 0u) << c.name;
+    EXPECT_TRUE(sees_the_end(client)) << c.name;
+    ::close(client);
+  }
+}
+
+TEST(InstanceChannel, FloodOfSilentSendersNeitherGrowsNorHidesARealHandover) {
   testing::TempDir temp;
   auto first = InstanceClaim::claim(temp.path().string(), kId, {});
   ASSERT_TRUE(first->is_first());
-  HandoverReceiver receiver(first->listen_fd(), 10s);
-  const int client = connect_to(temp.path().string() + "/" + std::string(kId) + ".sock");
+  HandoverReceiver receiver(first->listen_fd(), {.max_connections = 4});
+  std::vector<int> flood;
+  for (int i = 0; i < 40; ++i) flood.push_back(connect_to(socket_of(temp)));
+
+  const Handover sent{"/home/u", {"/usr/bin/telv"}};
+  auto later = std::async(std::launch::async,
+                          [&] { return InstanceClaim::claim(temp.path().string(), kId, sent); });
+  pollfd watched[] = {{first->listen_fd(), POLLIN, 0}, {receiver.connections_fd(), POLLIN, 0}};
+  std::vector<Handover> received;
+  while (received.empty() && ::poll(watched, 2, 30'000) > 0) {
+    received = receiver.serve(HandoverReceiver::Clock::now()).handovers;
+    ASSERT_LE(receiver.held(), 4u);
+  }
+  EXPECT_EQ(received, std::vector<Handover>{sent});
+  EXPECT_TRUE(later.get()->handed_over());
+  for (int fd : flood) ::close(fd);
+}
+
+TEST(InstanceChannel, AcceptingPausesWhileTheProcessIsOutOfDescriptors) {
+  testing::TempDir temp;
+  auto first = InstanceClaim::claim(temp.path().string(), kId, {});
+  ASSERT_TRUE(first->is_first());
+  HandoverReceiver receiver(first->listen_fd(), {.accept_pause = 100ms});
+  const int client = connect_to(socket_of(temp));
   ASSERT_GE(client, 0);
 
+  // No descriptor above the lowest free one may be opened.
+  const int probe = ::dup(0);
+  ::close(probe);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit exhausted = saved;
+  exhausted.rlim_cur = static_cast<rlim_t>(probe);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &exhausted), 0);
   const auto start = HandoverReceiver::Clock::now();
-  pollfd entry{first->listen_fd(), POLLIN, 0};
-  ASSERT_EQ(::poll(&entry, 1, 30'000), 1);
-  const auto accepted = receiver.accept_pending(start);
-  ASSERT_EQ(accepted.size(), 1u);
-  Handover out;
-  EXPECT_EQ(receiver.read(accepted[0], out), HandoverReceiver::Progress::kPending);
-  EXPECT_TRUE(receiver.expire(start + 9s).empty());
-  EXPECT_EQ(receiver.expire(start + 10s), accepted);
-  char byte;
-  EXPECT_EQ(::recv(client, &byte, 1, 0), 0);  // the sender sees the end
+  auto turn = receiver.serve(start);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+
+  EXPECT_EQ(turn.accept_paused_until, start + 100ms);
+  EXPECT_EQ(receiver.held(), 0u);
+  EXPECT_EQ(receiver.serve(start + 99ms).accept_paused_until, start + 100ms);
+  EXPECT_EQ(receiver.held(), 0u);
+  EXPECT_FALSE(receiver.serve(start + 100ms).accept_paused_until);
+  EXPECT_EQ(receiver.held(), 1u);
   ::close(client);
 }
 
@@ -179,7 +251,7 @@ TEST(InstanceChannel, AnotherUserIsNotHeard) {
   ASSERT_TRUE(first->is_first());
   const std::string socket_path = temp.path().string() + "/" + std::string(kId) + ".sock";
   ::chmod(socket_path.c_str(), 0777);
-  HandoverReceiver receiver(first->listen_fd(), 10s);
+  HandoverReceiver receiver(first->listen_fd());
 
   const std::string payload = encode_handover({"/", {"/usr/bin/telv"}});
   const pid_t child = ::fork();
@@ -194,7 +266,8 @@ TEST(InstanceChannel, AnotherUserIsNotHeard) {
   }
   pollfd entry{first->listen_fd(), POLLIN, 0};
   ASSERT_EQ(::poll(&entry, 1, 30'000), 1);
-  EXPECT_TRUE(receiver.accept_pending(HandoverReceiver::Clock::now()).empty());
+  (void)receiver.serve(HandoverReceiver::Clock::now());
+  EXPECT_EQ(receiver.held(), 0u);
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_EQ(WEXITSTATUS(status), 0);

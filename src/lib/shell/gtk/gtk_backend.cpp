@@ -6,7 +6,9 @@
 #include <csignal>
 #include <utility>
 
+#include "shell/gtk/no_gtk_gl_warning.h"
 #include "shell/gtk/relaunch.h"
+#include "shell/gtk/rendering_probe.h"
 #include "shell/gtk/web_window.h"
 #include "shell/ui_thread.h"
 
@@ -33,6 +35,17 @@ gboolean on_ready_idle(gpointer task) {
 
 void delete_task(gpointer task) { delete static_cast<Backend::Task*>(task); }
 
+// GDK reads GDK_GL once, inside gtk_init; the variable is gone again before
+// any child (web processes, the browser the opener starts, a relaunch)
+// inherits it.
+bool init_gtk(Rendering rendering) {
+  const bool gl_off = rendering == Rendering::kSoftware;
+  if (gl_off) g_setenv("GDK_GL", "disable", TRUE);
+  const bool opened = gtk_init_check(nullptr, nullptr);
+  if (gl_off) g_unsetenv("GDK_GL");
+  return opened;
+}
+
 constexpr const char* kFailedKey = "telv-download-failed";
 
 gboolean on_terminate(gpointer backend) {
@@ -56,6 +69,21 @@ std::optional<web::Url> download_url(WebKitDownload* download) {
   return std::move(url).value();
 }
 
+// GTK gives the icon to every window that sets none of its own.
+void set_default_window_icon(const WindowIcon& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != static_cast<std::size_t>(icon.width) * icon.height * 4) {
+    return;
+  }
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  g_bytes_unref(pixels);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+}
+
 }  // namespace
 
 GtkBackend::GtkBackend() : clock_(std::make_unique<SteadyClock>()) {}
@@ -75,7 +103,10 @@ Status GtkBackend::init(BackendConfig config) {
 }
 
 Status GtkBackend::open_display() {
-  if (!gtk_init_check(nullptr, nullptr)) return make_error("cannot open the display");
+  rendering_ = choose_rendering(probe_rendering());
+  if (rendering_ == Rendering::kSoftware) drop_no_gtk_gl_warning();
+  if (!init_gtk(rendering_)) return make_error("cannot open the display");
+  if (config_.default_window_icon) set_default_window_icon(*config_.default_window_icon);
   const std::string data = user_folder(g_get_user_data_dir(), config_.identifier);
   const std::string cache = user_folder(g_get_user_cache_dir(), config_.identifier);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(

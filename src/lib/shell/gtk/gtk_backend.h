@@ -12,6 +12,7 @@
 
 #include "shell/backend.h"
 #include "shell/gtk/local_pages.h"
+#include "shell/rendering_choice.h"
 
 namespace telv_desktop_lib::shell::gtk {
 
@@ -40,6 +41,8 @@ class GtkBackend final : public Backend {
 
   // Used by the windows.
   const PageCallHandler& page_call_handler() const { return page_call_handler_; }
+  // Chosen once, before gtk_init.
+  Rendering rendering() const { return rendering_; }
   void forget_window(WebKitWebView* view);
   // The window whose webview started `download`, when it has a download hook.
   WebWindow* window_of(WebKitDownload* download) const;
@@ -55,6 +58,7 @@ class GtkBackend final : public Backend {
   std::atomic<bool> initialized_{false};
   std::thread::id ui_thread_;
   std::string executable_;
+  Rendering rendering_ = Rendering::kDefault;
   std::unique_ptr<Clock> clock_;
   BackendConfig config_;
   PageCallHandler page_call_handler_;

@@ -3,15 +3,16 @@
 #include <glib.h>
 
 #include <functional>
-#include <map>
 
 #include "shell/instance_channel.h"
 
 namespace telv_desktop_lib::shell::gtk {
 
-// Serves the first instance's socket from the GLib main loop: never blocks
-// the loop, drops a sender that stays silent past the receive limit, and
-// calls `on_handover` on the UI thread for each complete hand-over.
+// Serves the first instance's socket from the GLib main loop in short
+// turns, never blocking it: it watches the listening socket and the
+// receiver's connections, wakes for the next connection limit, stops
+// watching the listening socket while accepting is paused, and calls
+// `on_handover` on the UI thread for each complete hand-over.
 class InstanceWatch {
  public:
   InstanceWatch(InstanceClaim claim, std::function<void(Handover)> on_handover);
@@ -20,16 +21,19 @@ class InstanceWatch {
   ~InstanceWatch();
 
  private:
-  static gboolean on_listen_ready(gint fd, GIOCondition condition, gpointer self);
-  static gboolean on_connection_ready(gint fd, GIOCondition condition, gpointer self);
-  static gboolean on_expiry_check(gpointer self);
+  static gboolean on_ready(gint fd, GIOCondition condition, gpointer self);
+  static gboolean on_timer(gpointer self);
+
+  void serve();
+  void watch_listener();
+  void set_timer(HandoverReceiver::Clock::time_point when);
 
   InstanceClaim claim_;
   HandoverReceiver receiver_;
   std::function<void(Handover)> on_handover_;
   guint listen_source_ = 0;
-  guint expiry_source_ = 0;
-  std::map<int, guint> connection_sources_;
+  guint connections_source_ = 0;
+  guint timer_source_ = 0;
 };
 
 }  // namespace telv_desktop_lib::shell::gtk

@@ -1,9 +1,11 @@
 #include "shell/gtk/page_channel.h"
 
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <optional>
 #include <utility>
+#include <variant>
+
+#include "shell/page_message.h"
 
 namespace telv_desktop_lib::shell::gtk {
 namespace {
@@ -12,41 +14,75 @@ constexpr const char* kWorld = "telv-shell";
 constexpr const char* kHandler = "telvShell";
 
 // The page's side: window.__telvShell.invoke(name, args) gives a promise that
-// resolves with the answer or rejects with the error text.
+// resolves with the answer or rejects with the error text. It keeps the
+// built-ins it needs from before the page's own scripts run, and builds the
+// call's envelope itself, so nothing the page changes later (toJSON, Map,
+// dispatchEvent) can keep a call from being sent or its answer from arriving.
 constexpr const char* kInvokeScript = R"js((function () {
-  var pending = new Map();
-  var next = 0;
+  var apply = Reflect.apply;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
-  window.addEventListener("telv-shell-reply", function (event) {
-    if (typeof event.detail !== "string") return;
-    var reply = parse(event.detail);
-    var entry = pending.get(reply.id);
+  var toText = String;
+  var PromiseOf = Promise;
+  var EventOf = CustomEvent;
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var detailOf = Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get;
+  var pending = Object.create(null);
+  var next = 0;
+  apply(EventTarget.prototype.addEventListener, window, ["telv-shell-reply", function (event) {
+    var detail = apply(detailOf, event, []);
+    if (typeof detail !== "string") return;
+    var reply = parse(detail);
+    var entry = pending[reply.id];
     if (!entry) return;
-    pending.delete(reply.id);
+    delete pending[reply.id];
     if (reply.ok) entry.resolve(reply.value);
     else entry.reject(reply.error);
-  });
+  }]);
   function invoke(name, args) {
-    return new Promise(function (resolve, reject) {
+    return new PromiseOf(function (resolve, reject) {
+      var argsText;
+      try {
+        argsText = args === undefined ? "null" : stringify(args);
+      } catch (error) {
+        argsText = undefined;
+      }
+      if (typeof argsText !== "string") {
+        reject("the page call's arguments cannot be sent as JSON");
+        return;
+      }
       var id = ++next;
-      var call = stringify({ id: id, name: String(name), args: args === undefined ? null : args });
-      pending.set(id, { resolve: resolve, reject: reject });
-      window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: call }));
+      var call = "{\"id\":" + id + ",\"name\":" + stringify(toText(name)) + ",\"args\":" + argsText + "}";
+      pending[id] = { resolve: resolve, reject: reject };
+      apply(dispatch, window, [new EventOf("telv-shell-call", { detail: call })]);
     });
   }
   Object.defineProperty(window, "__telvShell", { value: Object.freeze({ invoke: invoke }) });
 })();)js";
 
-// The relay, in the isolated world of the top frame only.
+// The relay, in the isolated world of the top frame only. Every call it
+// takes gets one reply, an error one when the native side could not answer.
 constexpr const char* kRelayScript = R"js((function () {
   var handler = window.webkit.messageHandlers.telvShell;
+  function reply(text) {
+    window.dispatchEvent(new CustomEvent("telv-shell-reply", { detail: text }));
+  }
+  function idOf(call) {
+    try {
+      var id = JSON.parse(call).id;
+      return id === undefined ? null : id;
+    } catch (error) {
+      return null;
+    }
+  }
   window.addEventListener("telv-shell-call", function (event) {
     if (typeof event.detail !== "string") return;
-    var message = JSON.stringify({ call: event.detail, top: window === window.top, href: location.href });
-    handler.postMessage(message).then(function (reply) {
-      window.dispatchEvent(new CustomEvent("telv-shell-reply", { detail: reply }));
-    }, function () {});
+    var call = event.detail;
+    var message = JSON.stringify({ call: call, top: window === window.top, href: location.href });
+    handler.postMessage(message).then(reply, function (error) {
+      var text = String(error && error.message !== undefined ? error.message : error);
+      reply(JSON.stringify({ id: idOf(call), ok: false, error: "the page call failed: " + text }));
+    });
   });
 })();)js";
 
@@ -85,45 +121,6 @@ class PendingReply {
   JSCContext* context_;
 };
 
-std::string reply_text(const nlohmann::json& id, const Result<nlohmann::json>& result) {
-  nlohmann::json reply = {{"id", id}, {"ok", result.ok()}};
-  if (result.ok()) {
-    reply["value"] = result.value();
-  } else {
-    reply["error"] = result.error().message;
-  }
-  return reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-struct ParsedMessage {
-  nlohmann::json id;
-  std::string name;
-  nlohmann::json args;
-  bool top = false;
-  std::string href;
-};
-
-std::optional<ParsedMessage> parse_message(const char* text) {
-  const auto outer = nlohmann::json::parse(text, nullptr, false);
-  if (!outer.is_object() || !outer.contains("call") || !outer["call"].is_string() ||
-      !outer.contains("top") || !outer["top"].is_boolean() || !outer.contains("href") ||
-      !outer["href"].is_string()) {
-    return std::nullopt;
-  }
-  auto call = nlohmann::json::parse(outer["call"].get<std::string>(), nullptr, false);
-  if (!call.is_object() || !call.contains("id") || !call["id"].is_number_integer() ||
-      !call.contains("name") || !call["name"].is_string()) {
-    return std::nullopt;
-  }
-  ParsedMessage out;
-  out.id = call["id"];
-  out.name = call["name"].get<std::string>();
-  if (call.contains("args")) out.args = std::move(call["args"]);
-  out.top = outer["top"].get<bool>();
-  out.href = outer["href"].get<std::string>();
-  return out;
-}
-
 }  // namespace
 
 PageChannel::PageChannel(WebKitUserContentManager* manager, WebKitWebView* view, std::string label,
@@ -153,18 +150,14 @@ gboolean PageChannel::on_message(WebKitUserContentManager*, JSCValue* value,
                                  WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<PageChannel*>(data);
   char* text = jsc_value_to_string(value);
-  auto message = parse_message(text);
+  auto read = read_page_message(text);
   g_free(text);
-  if (!message) {
-    webkit_script_message_reply_return_error_message(reply, "malformed page call");
+  if (auto* unreadable = std::get_if<UnreadableMessage>(&read)) {
+    PendingReply(reply, jsc_value_get_context(value))
+        .send(page_reply_text(unreadable->id, make_error(unreadable->error)));
     return TRUE;
   }
-  if (!message->args.is_null() && !message->args.is_object()) {
-    const std::string answer =
-        reply_text(message->id, make_error("page call arguments must be an object"));
-    PendingReply(reply, jsc_value_get_context(value)).send(answer);
-    return TRUE;
-  }
+  auto* message = std::get_if<PageMessage>(&read);
 
   // The engine's own record of the page, never the message's. A page that
   // has moved on since it called (the two differ) cannot be established.
@@ -177,7 +170,7 @@ gboolean PageChannel::on_message(WebKitUserContentManager*, JSCValue* value,
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   Backend* backend = &self->backend_;
   Reply answer = [pending, backend, id = message->id](Result<nlohmann::json> result) {
-    std::string text = reply_text(id, result);
+    std::string text = page_reply_text(id, result);
     if (backend->is_ui_thread()) {
       pending->send(text);
       return;

@@ -58,16 +58,25 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   // options.background_throttling has nothing to act on: WebKitGTK 2.50 offers
   // no setting that keeps a hidden page from being throttled.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                       "user-content-manager", manager, nullptr));
+  WebKitSettings* settings = webkit_settings_new();
+  // The main window may show data: documents; which ones is the navigation
+  // hook's decision, not WebKit's blanket refusal.
+  webkit_settings_set_allow_top_navigation_to_data_urls(settings, TRUE);
+  if (backend_.rendering() == Rendering::kSoftware) {
+    // GL drawn on the CPU costs more to start than it saves. Set before the
+    // view exists, so its page never starts the accelerated road.
+    webkit_settings_set_hardware_acceleration_policy(settings,
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  view_ =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                   "user-content-manager", manager, "settings", settings, nullptr));
+  g_object_unref(settings);
   channel_ =
       std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
                                     backend_, backend_.page_call_handler());
   if (on_navigation_) guard_ = std::make_unique<NavigationGuard>(manager, view_, on_navigation_);
   g_object_unref(manager);
-  // The main window may show data: documents; which ones is the navigation
-  // hook's decision, not WebKit's blanket refusal.
-  webkit_settings_set_allow_top_navigation_to_data_urls(webkit_web_view_get_settings(view_), TRUE);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window_), options.title.c_str());
@@ -84,6 +93,8 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
 
   g_signal_connect(window_, "delete-event", G_CALLBACK(&WebWindow::on_delete), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(&WebWindow::on_configure), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(&WebWindow::on_map_change), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(&WebWindow::on_map_change), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
@@ -126,8 +137,18 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+gboolean WebWindow::on_map_change(GtkWidget* widget, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->on_screen_ = event->type == GDK_MAP;
+  if (self->on_screen_) on_configure(widget, nullptr, data);
+  return FALSE;
+}
+
 gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  // Until the window manager has framed and mapped the window, GTK reports
+  // (0, 0) or the inner window's place; neither is a move.
+  if (!self->on_screen_) return FALSE;
   auto position = self->outer_position();
   auto size = self->inner_size();
   if (position && self->last_position_ != *position) {
@@ -209,12 +230,25 @@ Status WebWindow::unminimize() {
 
 Status WebWindow::show() {
   if (gone()) return no_window();
+  // A window shown again would be placed anew by the window manager: it
+  // goes back where, and as large as, it was when it was hidden.
+  if (hidden_geometry_ && !gtk_widget_get_visible(window_)) {
+    gtk_window_move(GTK_WINDOW(window_), hidden_geometry_->x, hidden_geometry_->y);
+    gtk_window_resize(GTK_WINDOW(window_), hidden_geometry_->width, hidden_geometry_->height);
+  }
+  hidden_geometry_.reset();
   gtk_widget_show(window_);
   return {};
 }
 
 Status WebWindow::hide() {
   if (gone()) return no_window();
+  if (gtk_widget_get_visible(window_)) {
+    GdkRectangle geometry{};
+    gtk_window_get_position(GTK_WINDOW(window_), &geometry.x, &geometry.y);
+    gtk_window_get_size(GTK_WINDOW(window_), &geometry.width, &geometry.height);
+    hidden_geometry_ = geometry;
+  }
   gtk_widget_hide(window_);
   return {};
 }

@@ -55,6 +55,7 @@ class WebWindow final : public BackendWindow {
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_map_change(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
@@ -78,7 +79,10 @@ class WebWindow final : public BackendWindow {
   DownloadHook on_download_;
   std::unique_ptr<NavigationGuard> guard_;
 
+  // Logical position and size at the latest hide, for the next show.
+  std::optional<GdkRectangle> hidden_geometry_;
   std::optional<PhysicalPosition> last_position_;
+  bool on_screen_ = false;  // mapped by the window manager
   std::optional<PhysicalSize> last_size_;
   // Outlives the window for callbacks that may finish after it is gone.
   std::shared_ptr<WebWindow*> alive_;

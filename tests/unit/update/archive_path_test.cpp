@@ -1,0 +1,56 @@
+#include "update/archive_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace telv_desktop_lib {
+namespace {
+
+TEST(ArchivePath, EntriesThatLeaveTheFolderAreCaught) {
+  struct Case {
+    std::string path;
+    bool inside;
+  };
+  for (const Case& c : {
+           Case{"setup.exe", true},
+           Case{"bin/setup.exe", true},
+           Case{"bin/../setup.exe", true},
+           Case{"./a/./b", true},
+           Case{"a//b", true},
+           Case{"..", false},
+           Case{"../setup.exe", false},
+           Case{"a/../../setup.exe", false},
+           Case{"a\\..\\..\\setup.exe", false},
+           Case{"/etc/passwd", false},
+           Case{"\\Windows\\x.exe", false},
+           Case{"C:\\x.exe", false},
+           Case{"C:x.exe", false},
+           Case{"..foo", true},
+       }) {
+    EXPECT_EQ(entry_stays_inside(c.path), c.inside) << c.path;
+  }
+}
+
+TEST(ArchivePath, LinkTargetsResolveFromTheLinksFolder) {
+  struct Case {
+    std::string entry, target;
+    bool inside;
+  };
+  for (const Case& c : {
+           Case{"link", "setup.exe", true},
+           Case{"bin/link", "../setup.exe", true},
+           Case{"link", "..", false},
+           Case{"link", "../outside", false},
+           Case{"bin/link", "../../outside", false},
+           Case{"link", "/etc/passwd", false},
+           Case{"link", "C:\\Windows", false},
+           Case{"../link", "x", false},
+           Case{"bin/link", ".", true},
+       }) {
+    EXPECT_EQ(link_stays_inside(c.entry, c.target), c.inside) << c.entry << " -> " << c.target;
+  }
+}
+
+}  // namespace
+}  // namespace telv_desktop_lib
