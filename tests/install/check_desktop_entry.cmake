@@ -1,6 +1,7 @@
 # Installs the build into a fresh prefix and checks the desktop entry that
 # makes the system start the program for "telv" links.
 # Inputs: -DBUILD_DIR=<build folder> -DPREFIX=<empty folder to install into>.
+cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE installed OUTPUT_QUIET)
