@@ -21,6 +21,8 @@ fuzz_targets=(
   "handover_fuzz fuzz/handover_seeds -"
   "deep_link_fuzz fuzz/deep_link_seeds -"
   "download_name_fuzz - -"
+  "manifest_fuzz fuzz/manifest_seeds -"
+  "minisign_fuzz fuzz/minisign_seeds -"
 )
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF

@@ -1,12 +1,16 @@
 #include <memory>
 
 #include "app/run.h"
+#include "build_settings.h"
 #include "shell/deep_links.h"
 #include "shell/gtk/gio_opener.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/relaunch.h"
 #include "shell/gtk/single_instance.h"
 #include "shell/opener.h"
+#include "update/curl_transport.h"
+#include "update/updater.h"
+#include "update/updater_component.h"
 
 int main() {
   namespace lib = telv_desktop_lib;
@@ -18,6 +22,15 @@ int main() {
   };
   components.opener = [] {
     return std::make_unique<shell::OpenerComponent>(std::make_shared<shell::gtk::GioOpener>());
+  };
+  components.updater = [] {
+    return std::make_unique<lib::UpdaterComponent>(lib::UpdaterEnvironment{
+        .manifest_url = std::string(lib::build_settings::kUpdateUrl),
+        .transport =
+            lib::curl_transport({.user_agent = std::string(lib::kUpdaterUserAgent),
+                                 .ca_file = std::string(lib::build_settings::kUpdateCaFile)}),
+        .executable = shell::gtk::running_executable(),
+    });
   };
   lib::run(std::make_unique<shell::gtk::GtkBackend>(), std::move(components));
 }

@@ -10,4 +10,9 @@ extern const std::string_view kAppUrl;
 extern const std::string_view kUpdateUrl;
 // The updater's minisign public key: the Base64 text of the public-key file.
 extern const std::string_view kUpdaterPubkey;
+// The running version ("0.1.10"); test builds may be built as another.
+extern const std::string_view kVersion;
+// Certificates the updater trusts in place of the system's; empty for the
+// system's. Set only for test builds against a local endpoint.
+extern const std::string_view kUpdateCaFile;
 }  // namespace telv_desktop_lib::build_settings

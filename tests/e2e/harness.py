@@ -19,6 +19,7 @@ import time
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent / "fixture"))
 
 from server import Fixture  # noqa: E402
+from update_server import UpdateEndpoint  # noqa: E402
 
 HOSTED_PORT = int(os.environ.get("TELV_E2E_PORT_BASE", "47811"))
 SECOND_PORT = HOSTED_PORT + 1
@@ -45,6 +46,7 @@ class Session:
     def __init__(self):
         self._processes = []
         self._fixture = None
+        self._update_endpoint = None
         self.root = None
         self.env = None
         self.display = None
@@ -175,6 +177,9 @@ class Session:
             time.sleep(0.05)
 
     def close(self):
+        if self._update_endpoint:
+            self._update_endpoint.stop()
+            self._update_endpoint = None
         if self._fixture:
             self._fixture.stop()
             self._fixture = None
@@ -189,6 +194,14 @@ class Session:
             self.root = None
 
     # Tools and the program under test.
+
+    def update_endpoint(self):
+        """The HTTPS update endpoint on UPDATE_PORT, started on first use."""
+        if not self._update_endpoint:
+            self._update_endpoint = UpdateEndpoint(
+                UPDATE_PORT, os.environ["TELV_E2E_TLS_CERT"], os.environ["TELV_E2E_TLS_KEY"]
+            ).start()
+        return self._update_endpoint
 
     @property
     def recorder(self):

@@ -14,6 +14,9 @@
 #include "shell/deep_links.h"
 #include "shell/local_scheme.h"
 #include "support/stop.h"
+#include "update/update_hooks.h"
+#include "update/update_thread.h"
+#include "update/updater_component.h"
 #include "update/updates.h"
 
 namespace telv_desktop_lib {
@@ -72,6 +75,18 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
   app.manage_state<AppUrl>(app_url);
   app.manage_state<TrayState>();
   app.manage_state<Updates>();
+  app.manage_state<UpdateHooks>(UpdateHooks{
+      .show_main_window = [](shell::Application& a) { (void)show_main_window(a); },
+      .rebuild_tray_menu = {},
+      .show_notification = {},
+  });
+
+  // Without an updater component (an assembly for tests) there is nothing to check.
+  if (app.try_state<UpdaterEnvironment>()) {
+    if (Status started = start_update_thread(app); !started) {
+      stop("failed to spawn thread: " + started.error().message);
+    }
+  }
 
   take_up_deep_links(app, app_url);
   return {};

@@ -6,7 +6,6 @@ namespace telv_desktop_lib {
 namespace {
 
 constexpr std::string_view kProductName = "telv";
-constexpr std::string_view kVersion = "0.1.10";
 
 std::map<std::string, nlohmann::json, std::less<>> component_settings() {
   return {
@@ -20,13 +19,13 @@ std::map<std::string, nlohmann::json, std::less<>> component_settings() {
 }  // namespace
 
 Result<AppDescription> build_app_context(EmbeddedAssets assets) {
-  auto version = parse_semver(kVersion);
+  auto version = parse_semver(build_settings::kVersion);
   if (!version) return version.error();
   auto access = build_access_authority();
   if (!access) return access.error();
   return AppDescription{
       .product_name = std::string(kProductName),
-      .version = std::string(kVersion),
+      .version = std::string(build_settings::kVersion),
       .identifier = std::string(kAppIdentifier),
       .frontend_folder = {FrontendSource::Kind::kLocalFolder, "../ui"},
       .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",

@@ -207,8 +207,14 @@ void Application::exit(int code) {
   leave_process(code);
 }
 
+void Application::deliver_exit() {
+  for (const auto& component : components_) component->on_exit(*this);
+}
+
 void Application::restart() {
   if (is_ui_thread()) {
+    // The loop does not end here, so the components hear the exit now.
+    deliver_exit();
     run_cleanup();
     (void)backend_->relaunch();
     leave_process(0);
@@ -232,7 +238,7 @@ int Application::run() {
       stop("Failed to setup app: error encountered during setup hook: " + status.error().message);
     }
   });
-  for (const auto& component : components_) component->on_exit(*this);
+  deliver_exit();
   run_cleanup();
   if (restart_requested_) {
     (void)backend_->relaunch();

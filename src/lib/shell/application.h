@@ -119,6 +119,7 @@ class Application : public std::enable_shared_from_this<Application> {
   void deliver_page_call(PageCall call, Reply reply);
   void dispatch_window_event(const std::string& label, WindowEvent& event);
   Component* component(std::string_view name) const;
+  void deliver_exit();
   void run_cleanup();
 
   std::unique_ptr<Backend> backend_;

@@ -8,6 +8,8 @@
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
 #include "shell/test_app.h"
+#include "update/release_fixture.h"
+#include "update/updater_component.h"
 #include "update/updates.h"
 
 namespace telv_desktop_lib {
@@ -56,6 +58,26 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
   EXPECT_FALSE(updates.ready_version);
   EXPECT_FALSE(updates.checking);
   EXPECT_FALSE(updates.report_pending);
+}
+
+TEST(SetupApp, StartsTheUpdateCycleTenSecondsAhead) {
+  auto endpoint = std::make_shared<testing::FakeTransport>();
+  shell::memory::ManualClock* clock = nullptr;
+  std::vector<shell::Clock::Duration> sleeps_before_check;
+  endpoint->on_request = [&] { sleeps_before_check = clock->sleeps(); };
+  // The first check stays at the endpoint for good, which parks the update thread.
+  endpoint->hold();
+  testing::TestApp test = testing::make_test_app([&](shell::Builder& builder) {
+    builder.add_component(std::make_unique<UpdaterComponent>(
+        UpdaterEnvironment{"https://app.example.com/latest.json", endpoint, "/nonexistent/telv"}));
+  });
+  clock = &test.backend->manual_clock();
+
+  ASSERT_TRUE(setup_app(*test.app, app_url("https://app.example.com/company-platform")));
+
+  endpoint->wait_for_requests(1);
+  EXPECT_THAT(sleeps_before_check, ElementsAre(std::chrono::seconds(10)));
+  EXPECT_TRUE(test.app->state<Updates>().checking);
 }
 
 TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {

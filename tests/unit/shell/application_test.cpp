@@ -105,6 +105,17 @@ TEST(Application, RestartFromAnotherThreadEndsTheLoopAndRelaunches) {
   restarter.detach();  // parked until the process ends
 }
 
+// The window-state file is written on exit: a restart must let it be.
+TEST(ApplicationDeathTest, RestartOnTheUiThreadStillDeliversTheExit) {
+  struct ExitWitness : Component {
+    std::string_view name() const override { return "witness"; }
+    void on_exit(Application&) override { std::fputs("exit heard\n", stderr); }
+  };
+  testing::TestApp test = make_test_app(
+      [](Builder& builder) { builder.add_component(std::make_unique<ExitWitness>()); });
+  EXPECT_EXIT(test.app->restart(), ::testing::ExitedWithCode(0), "^exit heard\n$");
+}
+
 TEST(ApplicationDeathTest, AFailedSetupStopsTheProgram) {
   testing::TestApp test = make_test_app([](Builder& builder) {
     builder.set_setup([](Application&) { return Status(make_error("no window")); });

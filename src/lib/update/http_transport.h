@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "support/result.h"
+
+namespace telv_desktop_lib {
+
+struct HttpRequest {
+  std::string url;
+  std::string accept;  // the Accept header
+};
+
+// Receives the body of a successful (2xx) response as it arrives; an error
+// ends the transfer with that error.
+using BodySink = std::function<Status(std::string_view chunk)>;
+
+// GET over the network. Any thread.
+class HttpTransport {
+ public:
+  virtual ~HttpTransport() = default;
+  // The response's status; the body of a 2xx response goes to `sink`, any
+  // other body is dropped. Fails with the client's text when no response came.
+  virtual Result<long> get(const HttpRequest& request, const BodySink& sink) = 0;
+};
+
+}  // namespace telv_desktop_lib

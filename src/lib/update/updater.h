@@ -1,0 +1,56 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/semver.h"
+#include "support/result.h"
+#include "update/http_transport.h"
+#include "web/url.h"
+
+namespace telv_desktop_lib {
+
+inline constexpr std::string_view kUpdaterUserAgent = "telv-desktop-updater/1.10.0";
+inline constexpr std::string_view kPlatformKey = "linux-x86_64";
+
+struct UpdaterSettings {
+  std::vector<web::Url> endpoints;
+  std::string public_key;  // Base64 of the minisign public-key file
+  SemVer running_version;
+  std::shared_ptr<HttpTransport> transport;
+  std::filesystem::path executable;  // the program file an install replaces
+};
+
+// A newer release that the endpoint announced.
+struct ReleaseUpdate {
+  SemVer version;
+  web::Url download_url;
+  std::string signature;  // Base64 of the minisign signature file
+};
+
+class Updater {
+ public:
+  // No update when the release is not strictly newer than the running version.
+  Result<std::optional<ReleaseUpdate>> check_release() const;
+  // Streams the package into a new file beside the program, checks its
+  // signature and puts it in the program's place.
+  Status download_and_install(const ReleaseUpdate& update) const;
+
+ private:
+  friend Result<Updater> build_updater(UpdaterSettings settings);
+  explicit Updater(UpdaterSettings settings) : settings_(std::move(settings)) {}
+
+  UpdaterSettings settings_;
+};
+
+// Fails without an endpoint, or when one is not https.
+Result<Updater> build_updater(UpdaterSettings settings);
+
+// The endpoint with its placeholders filled in for this program, parsed again.
+Result<web::Url> endpoint_url(const web::Url& endpoint, const SemVer& running_version);
+
+}  // namespace telv_desktop_lib

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "shell/component.h"
+#include "update/http_transport.h"
+
+namespace telv_desktop_lib {
+
+// Where and how checks reach the update endpoint; registered as shared state
+// by the updater component.
+struct UpdaterEnvironment {
+  std::string manifest_url;  // the build setting TELV_UPDATE_URL
+  std::shared_ptr<HttpTransport> transport;
+  // The program file, as read at start: once replaced, the running process's
+  // own link to it names a deleted file.
+  std::filesystem::path executable;
+};
+
+class UpdaterComponent : public shell::Component {
+ public:
+  explicit UpdaterComponent(UpdaterEnvironment environment)
+      : environment_(std::move(environment)) {}
+
+  std::string_view name() const override { return "updater"; }
+  Status setup(shell::Application& app) override;
+
+ private:
+  UpdaterEnvironment environment_;
+};
+
+}  // namespace telv_desktop_lib
