@@ -68,6 +68,7 @@ TEST(SetupApp, StartsTheUpdateCycleTenSecondsAhead) {
   // The first check stays at the endpoint for good, which parks the update thread.
   endpoint->hold();
   testing::TestApp test = testing::make_test_app([&](shell::Builder& builder) {
+    builder.add_component(std::make_unique<shell::DeepLinkComponent>(std::vector<std::string>{}));
     builder.add_component(std::make_unique<UpdaterComponent>(
         UpdaterEnvironment{"https://app.example.com/latest.json", endpoint, "/nonexistent/telv"}));
   });
