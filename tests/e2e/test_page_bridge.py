@@ -57,11 +57,17 @@ class PageBridge(unittest.TestCase):
         )
         self.assertIn("telv_desktop=1", facts["cookie"])
 
-    def test_hosted_call_passes_the_access_check(self):
-        report = self.session.act(
-            self.hosted_page(), {"call": {"method": "notify", "args": ["t", "b"]}}, "call"
-        )
-        self.assertNotEqual(report["outcome"].get("rejected"), ACL_REFUSAL, report)
+    def test_hosted_calls_pass_the_access_check(self):
+        # Each granted call reaches its handler and gets that handler's answer.
+        cases = [
+            ("notify", NOTIFY_ARGS, {"rejected": "Command notify not found"}),
+            ("plugin:notification|is_permission_granted", {},
+             {"rejected": "plugin notification not found"}),
+        ]
+        for name, args, outcome in cases:
+            with self.subTest(name):
+                report = self.session.act(self.hosted_page(), {"invoke": {"name": name, "args": args}}, "invoke")
+                self.assertEqual(report["outcome"], outcome)
 
     def run_in_page(self, body):
         return self.session.act(self.hosted_page(), {"run": body}, "run")["outcome"]

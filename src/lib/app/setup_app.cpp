@@ -66,9 +66,12 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
       app.create_window(main_window_options(app, app_url, origin, version));
   if (!window) return window.error();
 
-  if (Status cookie = (*window)->set_cookie(desktop_cookie(app_url)); !cookie) {
+  // The store may refuse the cookie at once or later; either is logged.
+  auto log_cookie_failure = [](const Status& cookie) {
+    if (cookie) return;
     std::fprintf(stderr, "could not set the desktop cookie: %s\n", cookie.error().message.c_str());
-  }
+  };
+  log_cookie_failure((*window)->set_cookie(desktop_cookie(app_url), log_cookie_failure));
 
   if (Status navigated = (*window)->navigate(app_url.url); !navigated) return navigated;
 

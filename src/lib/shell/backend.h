@@ -52,8 +52,9 @@ class BackendWindow {
   virtual Result<std::vector<Monitor>> available_monitors() = 0;
 
   // The webview. A cookie set before a navigation is in the store when that
-  // navigation's first request is made.
-  virtual Status set_cookie(const Cookie& cookie) = 0;
+  // navigation's first request is made. The store's own outcome comes later
+  // through `on_stored`, unless the request fails at once.
+  virtual Status set_cookie(const Cookie& cookie, CookieStored on_stored) = 0;
   virtual Status navigate(const web::Url& url) = 0;
   virtual Status evaluate_script(const std::string& script) = 0;
 };

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "support/result.h"
 
 namespace telv_desktop_lib::shell {
 
@@ -18,5 +21,8 @@ struct Cookie {
   SameSite same_site = SameSite::kLax;
   friend bool operator==(const Cookie&, const Cookie&) = default;
 };
+
+// Called once on the UI thread with the cookie store's outcome.
+using CookieStored = std::function<void(Status)>;
 
 }  // namespace telv_desktop_lib::shell

@@ -62,8 +62,10 @@ Status Window::set_outer_position(PhysicalPosition position) {
 Status Window::set_inner_size(PhysicalSize size) {
   return request([=](BackendWindow& w) { return w.set_inner_size(size); });
 }
-Status Window::set_cookie(Cookie cookie) {
-  return request([cookie = std::move(cookie)](BackendWindow& w) { return w.set_cookie(cookie); });
+Status Window::set_cookie(Cookie cookie, CookieStored on_stored) {
+  return request([cookie = std::move(cookie), on_stored = std::move(on_stored)](BackendWindow& w) {
+    return w.set_cookie(cookie, on_stored);
+  });
 }
 Status Window::navigate(web::Url url) {
   return request([url = std::move(url)](BackendWindow& w) { return w.navigate(url); });

@@ -41,7 +41,7 @@ class Window : public std::enable_shared_from_this<Window> {
   Status set_decorations(bool decorated);
   Status set_outer_position(PhysicalPosition position);
   Status set_inner_size(PhysicalSize size);
-  Status set_cookie(Cookie cookie);
+  Status set_cookie(Cookie cookie, CookieStored on_stored = {});
   Status navigate(web::Url url);
   Status evaluate_script(std::string script);
 

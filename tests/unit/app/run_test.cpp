@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "desktop/text_file.h"
@@ -20,6 +21,18 @@ using ::testing::ElementsAre;
 
 constexpr const char* kAppUrlText = "https://app.example.com/company-platform";
 
+// The window-state file's path when a test follows when that component reads
+// it: each announcing component writes a record there whose width tells
+// who wrote last, and the main window is given the width that was read.
+std::optional<std::filesystem::path> state_file;
+
+std::uint32_t width_marking(std::string_view component) {
+  const std::string_view order[] = {"single-instance", "deep-link", "notification", "opener",
+                                    "updater"};
+  return 901 + static_cast<std::uint32_t>(std::find(std::begin(order), std::end(order), component) -
+                                          std::begin(order));
+}
+
 // Writes a line to standard error when set up, so a death test can see
 // whether it ever was; the single instance may hand the launch over instead.
 // An inner component, when given, is set up behind it.
@@ -36,6 +49,10 @@ class AnnouncingComponent : public shell::Component {
   Status setup(shell::Application& app) override {
     if (hand_over_) leave_process(0);
     if (inner_) (void)inner_->setup(app);
+    if (state_file) {
+      const WindowRecord marked{.width = width_marking(name_), .height = 700};
+      EXPECT_TRUE(replace_file(*state_file, serialize_window_state({{"main", marked}})));
+    }
     if (log_) {
       log_->push_back(name_);
     } else {
@@ -86,21 +103,27 @@ StartInputs inputs(const char* url, std::unique_ptr<shell::Backend> backend,
 
 TEST(Start, AssemblesInOrderRunsTheLoopAndGivesBackItsExitCode) {
   testing::TempDir config;
+  state_file = config.path() / "io.telv.desktop" / ".window-state.json";
   std::vector<std::string> log;
   auto backend = std::make_unique<shell::memory::MemoryBackend>();
   shell::memory::MemoryBackend& memory = *backend;
   bool navigated = false;
+  std::uint32_t restored_width = 0;
   memory.then([&] {
     navigated = memory.has_window("main") && memory.window("main").url == kAppUrlText;
+    if (memory.has_window("main")) restored_width = memory.window("main").inner_size.width;
     memory.quit_loop(3);
   });
 
   const int code =
       start(inputs(kAppUrlText, std::move(backend), components(&log), {}, config.path()));
+  state_file.reset();
 
   EXPECT_EQ(code, 3);
   EXPECT_THAT(log,
               ElementsAre("single-instance", "deep-link", "notification", "opener", "updater"));
+  // The window-state component read its file after the opener and before the updater.
+  EXPECT_EQ(restored_width, width_marking("opener"));
   EXPECT_TRUE(navigated);
   Result<std::string> written =
       read_text_file(config.path() / "io.telv.desktop" / ".window-state.json");

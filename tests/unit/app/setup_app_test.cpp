@@ -81,18 +81,21 @@ TEST(SetupApp, StartsTheUpdateCycleTenSecondsAhead) {
   EXPECT_TRUE(test.app->state<Updates>().checking);
 }
 
+// The request itself may fail, or the cookie store may refuse the cookie later.
 TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {
-  testing::TestApp test = testing::make_desktop_app({}, false).test;
-  test.backend->fail("main: set_cookie", "cookie store unavailable");
+  for (const char* failing : {"main: set_cookie", "main: cookie_store"}) {
+    testing::TestApp test = testing::make_desktop_app({}, false).test;
+    test.backend->fail(failing, "cookie store unavailable");
 
-  ::testing::internal::CaptureStderr();
-  Status done = setup_app(*test.app, app_url("https://app.example.com/company-platform"));
-  const std::string err = ::testing::internal::GetCapturedStderr();
+    ::testing::internal::CaptureStderr();
+    Status done = setup_app(*test.app, app_url("https://app.example.com/company-platform"));
+    const std::string err = ::testing::internal::GetCapturedStderr();
 
-  EXPECT_TRUE(done);
-  EXPECT_EQ(err, "could not set the desktop cookie: cookie store unavailable\n");
-  EXPECT_EQ(test.backend->window("main").url, "https://app.example.com/company-platform");
-  EXPECT_NE(test.app->try_state<AppUrl>(), nullptr);
+    EXPECT_TRUE(done) << failing;
+    EXPECT_EQ(err, "could not set the desktop cookie: cookie store unavailable\n") << failing;
+    EXPECT_EQ(test.backend->window("main").url, "https://app.example.com/company-platform");
+    EXPECT_NE(test.app->try_state<AppUrl>(), nullptr);
+  }
 }
 
 TEST(SetupApp, AnswersTheErrorOfTheWindowOrTheNavigation) {

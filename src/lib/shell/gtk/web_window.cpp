@@ -231,7 +231,7 @@ Status WebWindow::unminimize() {
 Status WebWindow::show() {
   if (gone()) return no_window();
   // A window shown again would be placed anew by the window manager: it
-  // goes back where, and as large as, it was when it was hidden.
+  // goes back where, and as large as, it was hidden, or as asked meanwhile.
   if (hidden_geometry_ && !gtk_widget_get_visible(window_)) {
     gtk_window_move(GTK_WINDOW(window_), hidden_geometry_->x, hidden_geometry_->y);
     gtk_window_resize(GTK_WINDOW(window_), hidden_geometry_->width, hidden_geometry_->height);
@@ -285,15 +285,26 @@ Status WebWindow::set_decorations(bool decorated) {
 
 Status WebWindow::set_outer_position(PhysicalPosition position) {
   if (gone()) return no_window();
-  gtk_window_move(GTK_WINDOW(window_), to_logical(position.x, scale()),
-                  to_logical(position.y, scale()));
+  const int x = to_logical(position.x, scale());
+  const int y = to_logical(position.y, scale());
+  gtk_window_move(GTK_WINDOW(window_), x, y);
+  // A hidden window comes back at the place asked for last.
+  if (hidden_geometry_) {
+    hidden_geometry_->x = x;
+    hidden_geometry_->y = y;
+  }
   return {};
 }
 
 Status WebWindow::set_inner_size(PhysicalSize size) {
   if (gone()) return no_window();
-  gtk_window_resize(GTK_WINDOW(window_), std::max(1, to_logical(size.width, scale())),
-                    std::max(1, to_logical(size.height, scale())));
+  const int width = std::max(1, to_logical(size.width, scale()));
+  const int height = std::max(1, to_logical(size.height, scale()));
+  gtk_window_resize(GTK_WINDOW(window_), width, height);
+  if (hidden_geometry_) {
+    hidden_geometry_->width = width;
+    hidden_geometry_->height = height;
+  }
   return {};
 }
 
@@ -361,7 +372,13 @@ Result<std::vector<Monitor>> WebWindow::available_monitors() {
   return monitors;
 }
 
-Status WebWindow::set_cookie(const Cookie& cookie) {
+// What a cookie's completion needs: the window, if it still exists, and the caller's callback.
+struct CookieRequest {
+  std::shared_ptr<WebWindow*> alive;
+  CookieStored on_stored;
+};
+
+Status WebWindow::set_cookie(const Cookie& cookie, CookieStored on_stored) {
   if (gone()) return no_window();
   if (cookie.name.empty() || cookie.domain.empty()) {
     return make_error("a cookie needs a name and a domain");
@@ -374,17 +391,23 @@ Status WebWindow::set_cookie(const Cookie& cookie) {
       webkit_web_view_get_website_data_manager(view_));
   ++cookies_pending_;
   webkit_cookie_manager_add_cookie(manager, soup_cookie, nullptr, &WebWindow::on_cookie_added,
-                                   new std::shared_ptr<WebWindow*>(alive_));
+                                   new CookieRequest{alive_, std::move(on_stored)});
   soup_cookie_free(soup_cookie);
   return {};
 }
 
 void WebWindow::on_cookie_added(GObject* manager, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::shared_ptr<WebWindow*>> alive(
-      static_cast<std::shared_ptr<WebWindow*>*>(data));
-  webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, nullptr);
-  WebWindow* self = **alive;
+  std::unique_ptr<CookieRequest> request(static_cast<CookieRequest*>(data));
+  GError* error = nullptr;
+  Status stored;
+  if (!webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(manager), result, &error)) {
+    stored = make_error(error != nullptr ? error->message : "the cookie store refused the cookie");
+  }
+  g_clear_error(&error);
+  if (request->on_stored) request->on_stored(stored);
+  WebWindow* self = *request->alive;
   if (self == nullptr) return;
+  // A failed cookie holds the first page back no longer.
   --self->cookies_pending_;
   self->load_when_cookies_are_set();
 }

@@ -45,7 +45,7 @@ class WebWindow final : public BackendWindow {
   Result<bool> is_focused() override;
   Result<std::vector<Monitor>> available_monitors() override;
 
-  Status set_cookie(const Cookie& cookie) override;
+  Status set_cookie(const Cookie& cookie, CookieStored on_stored) override;
   Status navigate(const web::Url& url) override;
   Status evaluate_script(const std::string& script) override;
 

@@ -81,8 +81,11 @@ class MemoryWindow : public BackendWindow {
     return answer("available_monitors", backend_.monitors());
   }
 
-  Status set_cookie(const Cookie& cookie) override {
-    return apply("set_cookie", text(cookie), [&] { state_.cookies.push_back(cookie); });
+  // The store answers at once; the query "cookie_store" fails it.
+  Status set_cookie(const Cookie& cookie, CookieStored on_stored) override {
+    Status status = apply("set_cookie", text(cookie), [&] { state_.cookies.push_back(cookie); });
+    if (status && on_stored) on_stored(backend_.check(label_, "cookie_store"));
+    return status;
   }
   Status navigate(const web::Url& url) override {
     std::string target = url.serialize();
