@@ -12,6 +12,7 @@ packages=(
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps imagemagick xdotool wmctrl
   python3-gi python3-dbusmock trayer
+  desktop-file-utils
   python3 clang-14 libclang-rt-14-dev
   g++-mingw-w64-x86-64-posix wine64
 )

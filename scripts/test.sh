@@ -19,6 +19,8 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 fuzz_targets=(
   "url_fuzz fuzz/url_seeds fuzz/url.dict"
   "handover_fuzz fuzz/handover_seeds -"
+  "deep_link_fuzz fuzz/deep_link_seeds -"
+  "download_name_fuzz - -"
   "manifest_fuzz fuzz/manifest_seeds -"
   "minisign_fuzz fuzz/minisign_seeds -"
 )

@@ -30,6 +30,8 @@ HOSTED_PORT = int(os.environ.get("TELV_E2E_PORT_BASE", "47811"))
 SECOND_PORT = HOSTED_PORT + 1
 UPDATE_PORT = HOSTED_PORT + 2
 APP_URL = "http://127.0.0.1:%d/company-platform" % HOSTED_PORT
+# What the recorder stands in for: the default browser and mail program.
+RECORDED_SCHEMES = ("http", "https", "mailto")
 BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
@@ -106,6 +108,7 @@ class Session:
             LANG="C.UTF-8",
         )
         self.env = env
+        self._install_handlers()
 
         read_end, write_end = os.pipe()
         self._spawn(
@@ -137,6 +140,46 @@ class Session:
         self.wait_for(self._window_manager_ready, "openbox did not take the display")
 
         self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
+
+    def _install_handlers(self):
+        """The user's folders and default handlers: http, https and mailto go to a
+        recorder that appends each URL it is given to a file; telv starts the
+        program under test, as an installed program's entry does."""
+        home, config = self.root / "home", self.root / "config"
+        (home / "Downloads").mkdir()
+        (config / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+        recorder = self.root / "recorder.sh"
+        recorder.write_text('#!/bin/sh\nprintf \'%%s\\n\' "$1" >> %s\n' % self.opened_file)
+        recorder.chmod(0o755)
+        applications = self.root / "data" / "applications"
+        applications.mkdir(parents=True)
+        entries = {"recorder.desktop": (recorder, RECORDED_SCHEMES)}
+        if "TELV_E2E_EXE" in os.environ:
+            entries["telv-e2e.desktop"] = (os.environ["TELV_E2E_EXE"], ("telv",))
+        defaults = []
+        for name, (program, schemes) in entries.items():
+            types = "".join("x-scheme-handler/%s;" % scheme for scheme in schemes)
+            (applications / name).write_text(
+                "[Desktop Entry]\nType=Application\nName=%s\nExec=%s %%u\nMimeType=%s\nNoDisplay=true\n"
+                % (name, program, types)
+            )
+            defaults += ["x-scheme-handler/%s=%s" % (scheme, name) for scheme in schemes]
+        (config / "mimeapps.list").write_text("[Default Applications]\n%s\n" % "\n".join(defaults))
+        self.run_tool(["update-desktop-database", str(applications)])
+
+    @property
+    def opened_file(self):
+        return self.root / "opened.txt"
+
+    def opened(self):
+        """The URLs the recorder was handed, in order."""
+        if not self.opened_file.exists():
+            return []
+        return self.opened_file.read_text().splitlines()
+
+    @property
+    def downloads(self):
+        return self.root / "home" / "Downloads"
 
     def _window_manager_ready(self):
         out = self.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
@@ -267,6 +310,9 @@ class Session:
             raise RuntimeError("unexpected screenshot format")
         return int(width), int(height), pixels
 
+    def click(self, window_id, x, y):
+        """A real click of the primary button at (x, y) of the window's content."""
+        self.run_tool(["xdotool", "mousemove", "--window", window_id, str(x), str(y), "click", "1"])
     def wait_page_on_screen(self, window_id):
         """Waits for the fixture page's header in the window's pixels; gives the last screenshot."""
         shot = None

@@ -111,11 +111,9 @@ class PageBridge(unittest.TestCase):
 
     def test_other_origins_in_the_main_window_are_refused(self):
         data_url = "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>" % HOSTED_ORIGIN
-        cases = [
-            ("another port", self.session.second_origin + "/other"),
-            ("another host name", APP_URL.replace("127.0.0.1", "localhost")),
-            ("a data: URL", data_url),
-        ]
+        # The navigation policy keeps other http(s) origins out of the window;
+        # a data: document is the foreign origin it may show.
+        cases = [("a data: URL", data_url)]
         for name, url in cases:
             with self.subTest(name):
                 page = self.session.navigate(self.hosted_page(), url, prefix=url.split(",")[0])

@@ -67,7 +67,7 @@ int start(StartInputs inputs) {
   PlatformComponents& components = inputs.components;
   shell::Builder builder(std::move(inputs.backend));
   if (components.single_instance) {
-    builder.add_component(components.single_instance(on_second_instance));
+    builder.add_component(components.single_instance(second_instance_handler(app_url)));
   }
   for (const PlatformComponents::Factory* factory :
        {&components.deep_links, &components.notifications, &components.opener}) {

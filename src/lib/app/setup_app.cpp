@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <string>
 
+#include "desktop/deep_link.h"
 #include "desktop/desktop_cookie.h"
+#include "desktop/downloads.h"
 #include "desktop/hosted_app_grant.h"
 #include "desktop/main_tray.h"
 #include "desktop/main_window.h"
+#include "desktop/navigation.h"
 #include "desktop/notification_click.h"
 #include "desktop/page_bridge.h"
 #include "desktop/tray_menu.h"
 #include "desktop/tray_state.h"
+#include "shell/deep_links.h"
 #include "shell/local_scheme.h"
 #include "shell/notification_state.h"
 #include "support/stop.h"
@@ -23,7 +27,8 @@ namespace telv_desktop_lib {
 
 namespace {
 
-shell::WindowOptions main_window_options(const std::string& origin, const std::string& version) {
+shell::WindowOptions main_window_options(shell::Application& app, const AppUrl& app_url,
+                                         const std::string& origin, const std::string& version) {
   shell::WindowOptions options;
   options.label = std::string(kMainWindowLabel);
   options.title = "telv";
@@ -32,6 +37,9 @@ shell::WindowOptions main_window_options(const std::string& origin, const std::s
   options.min_inner_size = shell::LogicalSize{900, 600};
   options.initialization_script = page_bridge_script(origin, version);
   options.background_throttling = false;
+  options.on_navigation = navigation_hook(app, app_url);
+  options.on_new_window = new_window_hook(app, app_url);
+  options.on_download = download_hook(app);
   return options;
 }
 
@@ -43,6 +51,18 @@ Status show_update_notification(shell::Application& app, const UpdateNotificatio
     notification.body = update.body;
     return app.state<shell::NotificationState>().show(std::move(notification));
   });
+}
+
+// Links that arrive later come as events; the one the program was started
+// with (or handed before now) waits in the component's current links.
+void take_up_deep_links(shell::Application& app, const AppUrl& app_url) {
+  shell::DeepLinkState& links = app.state<shell::DeepLinkState>();
+  app.listen(std::string(shell::kDeepLinkEvent), [&app, app_url](const shell::Event& event) {
+    on_deep_link_event(app, event, app_url);
+  });
+  if (auto current = links.current_links()) {
+    for (const web::Url& link : *current) handle_deep_link(app, link, app_url);
+  }
 }
 
 }  // namespace
@@ -57,7 +77,7 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
 
   const std::string version = app.description().package.version.to_string();
   Result<std::shared_ptr<shell::Window>> window =
-      app.create_window(main_window_options(origin, version));
+      app.create_window(main_window_options(app, app_url, origin, version));
   if (!window) return window.error();
 
   // The store may refuse the cookie at once or later; either is logged.
@@ -69,7 +89,7 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
 
   if (Status navigated = (*window)->navigate(app_url.url); !navigated) return navigated;
 
-  app.manage_state<AppUrl>(std::move(app_url));
+  app.manage_state<AppUrl>(app_url);
   app.manage_state<TrayState>();
   app.manage_state<Updates>();
   app.manage_state<UpdateHooks>(UpdateHooks{
@@ -92,6 +112,8 @@ Status setup_app(shell::Application& app, AppUrl app_url) {
       stop("failed to spawn thread: " + started.error().message);
     }
   }
+
+  take_up_deep_links(app, app_url);
   return {};
 }
 

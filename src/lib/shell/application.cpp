@@ -218,6 +218,8 @@ void Application::deliver_page_call(PageCall call, Reply reply) {
   component(route->component)->handle_command(*this, command);
 }
 
+Result<std::filesystem::path> Application::download_dir() const { return backend_->download_dir(); }
+
 void Application::add_cleanup(std::function<void()> cleanup) {
   std::lock_guard lock(cleanup_mutex_);
   cleanups_.push_back(std::move(cleanup));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -99,6 +100,8 @@ class Application : public std::enable_shared_from_this<Application> {
                                                      TrayMenuHandler on_menu);
   // The tray icon of this id, or none.
   std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) const;
+  // The user's Downloads folder, or "unknown path".
+  Result<std::filesystem::path> download_dir() const;
 
   // Ends the event loop with `code`. When that cannot be delivered, the
   // clean-up runs and the process ends at once with `code`.

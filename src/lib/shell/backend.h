@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -82,7 +83,11 @@ class Backend {
   virtual ~Backend() = default;
 
   // Creates the event loop on the calling thread, which becomes the UI thread.
+  // Needs no display, so that a later launch hands over without one.
   virtual Status init(BackendConfig config) = 0;
+  // After the components' set-up: connects to the display and readies the
+  // webviews. Windows are created only after it.
+  virtual Status open_display() = 0;
 
   // Any thread. False before `init` on every thread.
   virtual bool is_ui_thread() const = 0;
@@ -114,6 +119,10 @@ class Backend {
 
   // Starts this program again with the same command-line arguments.
   virtual Status relaunch() = 0;
+
+  // Any thread. The user's Downloads folder; the error "unknown path" when
+  // the user has none.
+  virtual Result<std::filesystem::path> download_dir() const = 0;
 };
 
 }  // namespace telv_desktop_lib::shell

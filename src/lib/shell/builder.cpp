@@ -47,6 +47,8 @@ Result<std::shared_ptr<Application>> Builder::build(AppDescription description) 
   for (const auto& component : raw->components_) {
     if (Status set_up = component->setup(*raw); !set_up) return set_up.error();
   }
+  // The single instance has had its say: a later launch never gets here.
+  if (Status shown = raw->backend_->open_display(); !shown) return shown.error();
   return app;
 }
 

@@ -24,8 +24,8 @@ class Builder {
   // program with "Failed to setup app: error encountered during setup hook: ".
   Builder& set_setup(SetupHook setup);
 
-  // Creates the event loop on this thread, then sets up the components in
-  // order; the first failure is the answer.
+  // Creates the event loop on this thread, sets up the components in order,
+  // then opens the display; the first failure is the answer.
   Result<std::shared_ptr<Application>> build(AppDescription description);
 
  private:

@@ -21,6 +21,7 @@ struct DownloadFinished {
   web::Url url;
   std::optional<std::filesystem::path> path;  // present only when it completed
   bool success = false;
+  std::filesystem::path destination;  // where it was written, completed or not
 };
 using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
 

@@ -8,6 +8,7 @@
 
 #include "desktop/text_file.h"
 #include "desktop/window_state_file.h"
+#include "shell/deep_links.h"
 #include "shell/memory/memory_backend.h"
 #include "shell/memory/memory_notifications.h"
 #include "shell/notification_component.h"
@@ -36,14 +37,20 @@ std::uint32_t width_marking(std::string_view component) {
 
 // Writes a line to standard error when set up, so a death test can see
 // whether it ever was; the single instance may hand the launch over instead.
+// An inner component, when given, is set up behind it.
 class AnnouncingComponent : public shell::Component {
  public:
   AnnouncingComponent(std::string name, std::vector<std::string>* log, Status result = {},
-                      bool hand_over = false)
-      : name_(std::move(name)), log_(log), result_(std::move(result)), hand_over_(hand_over) {}
+                      bool hand_over = false, std::unique_ptr<shell::Component> inner = nullptr)
+      : name_(std::move(name)),
+        log_(log),
+        result_(std::move(result)),
+        hand_over_(hand_over),
+        inner_(std::move(inner)) {}
   std::string_view name() const override { return name_; }
-  Status setup(shell::Application&) override {
+  Status setup(shell::Application& app) override {
     if (hand_over_) leave_process(0);
+    if (inner_) (void)inner_->setup(app);
     if (state_file) {
       const WindowRecord marked{.width = width_marking(name_), .height = 700};
       EXPECT_TRUE(replace_file(*state_file, serialize_window_state({{"main", marked}})));
@@ -61,6 +68,7 @@ class AnnouncingComponent : public shell::Component {
   std::vector<std::string>* log_;
   Status result_;
   bool hand_over_;
+  std::unique_ptr<shell::Component> inner_;
 };
 
 // The real notification component on the in-memory server, announced like
@@ -94,7 +102,11 @@ PlatformComponents components(std::vector<std::string>* log, bool hand_over = fa
       .single_instance = [=](shell::SecondInstanceCallback) -> std::unique_ptr<shell::Component> {
         return std::make_unique<AnnouncingComponent>("single-instance", log, Status{}, hand_over);
       },
-      .deep_links = make("deep-link"),
+      .deep_links = [=]() -> std::unique_ptr<shell::Component> {
+        return std::make_unique<AnnouncingComponent>(
+            "deep-link", log, Status{}, false,
+            std::make_unique<shell::DeepLinkComponent>(std::vector<std::string>{}));
+      },
       .notifications = [log]() -> std::unique_ptr<shell::Component> {
         return std::make_unique<AnnouncingNotifications>(log);
       },

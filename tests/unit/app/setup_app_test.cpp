@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "desktop/desktop_app.h"
 #include "desktop/page_bridge.h"
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
@@ -27,7 +28,7 @@ bool hosted_page_may_notify(shell::Application& app, const char* url) {
 }
 
 TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
-  testing::TestApp test = testing::make_test_app();
+  testing::TestApp test = testing::make_desktop_app({}, false).test;
   const AppUrl url = app_url("https://app.example.com:8443/company-platform");
   ASSERT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
 
@@ -73,6 +74,7 @@ TEST(SetupApp, StartsTheUpdateCycleTenSecondsAhead) {
   // The first check stays at the endpoint for good, which parks the update thread.
   endpoint->hold();
   testing::TestApp test = testing::make_test_app([&](shell::Builder& builder) {
+    builder.add_component(std::make_unique<shell::DeepLinkComponent>(std::vector<std::string>{}));
     builder.add_component(std::make_unique<UpdaterComponent>(
         UpdaterEnvironment{"https://app.example.com/latest.json", endpoint, "/nonexistent/telv"}));
   });
@@ -88,7 +90,7 @@ TEST(SetupApp, StartsTheUpdateCycleTenSecondsAhead) {
 // The request itself may fail, or the cookie store may refuse the cookie later.
 TEST(SetupApp, LogsAFailedCookieInOneLineAndGoesOn) {
   for (const char* failing : {"main: set_cookie", "main: cookie_store"}) {
-    testing::TestApp test = testing::make_test_app();
+    testing::TestApp test = testing::make_desktop_app({}, false).test;
     test.backend->fail(failing, "cookie store unavailable");
 
     ::testing::internal::CaptureStderr();
@@ -153,6 +155,28 @@ TEST(SetupAppDeathTest, StopsWithoutTheNotificationComponent) {
   ASSERT_TRUE(app);
   EXPECT_DEATH((void)setup_app(**app, app_url("https://app.example.com/company-platform")),
                "^state not managed for type telv_desktop_lib::shell::NotificationState\n$");
+}
+
+TEST(SetupApp, HandlesTheLinkTheProgramWasStartedWith) {
+  struct Case {
+    std::vector<std::string> args;
+    bool handled;
+  };
+  const Case cases[] = {
+      {{"/usr/bin/telv", "telv://open"}, true},
+      {{"/usr/bin/telv", "TELV://open"}, true},
+      {{"/usr/bin/telv", "telv://open", "more"}, false},
+      {{"/usr/bin/telv", "--flag", "telv://open"}, false},
+      {{"/usr/bin/telv", "https://app.example.com/company-platform"}, false},
+      {{"/usr/bin/telv"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    testing::DesktopApp desktop = testing::make_desktop_app(c.args, false);
+    ASSERT_TRUE(setup_app(desktop.app(), app_url(testing::kAppUrlText)));
+    std::vector<std::string> tail(desktop.log().end() - 4, desktop.log().end());
+    EXPECT_EQ(tail == testing::raised_and_loaded(testing::kAppUrlText), c.handled);
+  }
 }
 
 // A file URL's origin is "null", and "null/*" is no URL pattern.

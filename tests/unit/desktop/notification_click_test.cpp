@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/setup_app.h"
+#include "desktop/desktop_app.h"
 #include "shell/test_app.h"
 
 namespace telv_desktop_lib {
@@ -18,12 +18,7 @@ const std::vector<std::string> kShown = {"main: unminimize", "main: show", "main
 
 class NotificationClick : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test_ = testing::make_test_app();
-    ASSERT_TRUE(setup_app(
-        *test_.app, AppUrl{web::parse_url("https://app.example.com/company-platform").value()}));
-    test_.backend->clear_log();
-  }
+  void SetUp() override { test_ = testing::make_desktop_app().test; }
 
   static shell::NotificationActionEvent tap(std::optional<json> path,
                                             std::string action = shell::kTapAction) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/setup_app.h"
+#include "desktop/desktop_app.h"
 #include "desktop/tray_state.h"
 #include "shell/test_app.h"
 #include "update/updates.h"
@@ -17,16 +17,10 @@ namespace {
 using nlohmann::json;
 using ::testing::ElementsAre;
 
-constexpr const char* kAppUrlText = "https://app.example.com/company-platform";
-
 // A running setup: the window "main", the states and the tray icon.
 class PageCommands : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test_ = testing::make_test_app();
-    ASSERT_TRUE(setup_app(*test_.app, AppUrl{web::parse_url(kAppUrlText).value()}));
-    test_.backend->clear_log();
-  }
+  void SetUp() override { test_ = testing::make_desktop_app().test; }
 
   // Hands the call to the handler; "unhandled" when it leaves it.
   Result<json> call(const std::string& name, json args) {

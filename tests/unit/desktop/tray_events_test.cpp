@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/setup_app.h"
+#include "desktop/desktop_app.h"
 #include "shell/test_app.h"
 #include "update/updates.h"
 
@@ -17,13 +17,7 @@ const std::vector<std::string> kShown = {"main: unminimize", "main: show", "main
 
 class TrayEvents : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test_ = testing::make_test_app();
-    ASSERT_TRUE(
-        setup_app(*test_.app,
-                  AppUrl{web::parse_url("https://app.example.com/company-platform?x#y").value()}));
-    test_.backend->clear_log();
-  }
+  void SetUp() override { test_ = testing::make_desktop_app().test; }
   void icon(shell::TrayIconEvent event) { test_.backend->tray("main").sinks.on_icon(event); }
   void menu(std::string id) { test_.backend->tray("main").sinks.on_menu({std::move(id)}); }
 

@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "app/setup_app.h"
+#include "desktop/desktop_app.h"
 #include "desktop/page_commands.h"
 #include "desktop/tray_state.h"
 #include "shell/test_app.h"
@@ -29,12 +29,7 @@ std::string described(const shell::Menu& menu) {
 
 class TrayMenu : public ::testing::Test {
  protected:
-  void SetUp() override {
-    test_ = testing::make_test_app();
-    ASSERT_TRUE(setup_app(
-        *test_.app, AppUrl{web::parse_url("https://app.example.com/company-platform").value()}));
-    test_.backend->clear_log();
-  }
+  void SetUp() override { test_ = testing::make_desktop_app().test; }
   TrayState& tray() { return test_.app->state<TrayState>(); }
   Updates& updates() { return test_.app->state<Updates>(); }
 

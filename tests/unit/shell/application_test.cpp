@@ -63,6 +63,21 @@ TEST(Builder, FailsWhenTheEventLoopCannotBeCreated) {
   EXPECT_EQ(built.error().message, "no display");
 }
 
+TEST(Builder, SetsUpEveryComponentBeforeItOpensTheDisplay) {
+  std::vector<std::string> log;
+  Result<testing::TestApp> built = build_test_app(
+      [&](Builder& builder) {
+        builder.add_component(std::make_unique<RecordingComponent>("one", log))
+            .add_component(std::make_unique<RecordingComponent>("two", log));
+      },
+      [](memory::MemoryBackend& backend) {
+        backend.fail("open_display", "cannot open the display");
+      });
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().message, "cannot open the display");
+  EXPECT_THAT(log, ElementsAre("one setup", "two setup"));
+}
+
 TEST(Application, RunsSetupOnceThenTheExitHooksThenTheCleanUp) {
   std::vector<std::string> log;
   testing::TestApp test = make_test_app([&](Builder& builder) {

@@ -97,15 +97,21 @@ GtkBackend::~GtkBackend() {
 }
 
 Status GtkBackend::init(BackendConfig config) {
+  ui_thread_ = std::this_thread::get_id();
+  executable_ = running_executable();
+  config_ = std::move(config);
+  loop_ = g_main_loop_new(nullptr, FALSE);
+  initialized_ = true;
+  return {};
+}
+
+Status GtkBackend::open_display() {
   rendering_ = choose_rendering(probe_rendering());
   if (rendering_ == Rendering::kSoftware) drop_no_gtk_gl_warning();
   if (!init_gtk(rendering_)) return make_error("cannot open the display");
-  ui_thread_ = std::this_thread::get_id();
-  executable_ = running_executable();
-  if (config.default_window_icon) set_default_window_icon(*config.default_window_icon);
-
-  const std::string data = user_folder(g_get_user_data_dir(), config.identifier);
-  const std::string cache = user_folder(g_get_user_cache_dir(), config.identifier);
+  if (config_.default_window_icon) set_default_window_icon(*config_.default_window_icon);
+  const std::string data = user_folder(g_get_user_data_dir(), config_.identifier);
+  const std::string cache = user_folder(g_get_user_cache_dir(), config_.identifier);
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   context_ = webkit_web_context_new_with_website_data_manager(data_manager);
@@ -117,12 +123,10 @@ Status GtkBackend::init(BackendConfig config) {
   // Remote content runs in bubblewrap-confined web processes.
   webkit_web_context_set_sandbox_enabled(context_, TRUE);
 
-  local_pages_ = std::make_unique<LocalPages>(std::move(config.local_asset));
+  local_pages_ = std::make_unique<LocalPages>(std::move(config_.local_asset));
   local_pages_->register_on(context_);
   g_signal_connect(context_, "download-started", G_CALLBACK(&GtkBackend::on_download_started),
                    this);
-  loop_ = g_main_loop_new(nullptr, FALSE);
-  initialized_ = true;
   return {};
 }
 
@@ -223,6 +227,12 @@ Result<std::unique_ptr<BackendTray>> GtkBackend::create_tray(const TrayOptions& 
 
 Status GtkBackend::relaunch() { return relaunch_after_exit(executable_); }
 
+Result<std::filesystem::path> GtkBackend::download_dir() const {
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (folder == nullptr) return make_error("unknown path");
+  return std::filesystem::path(folder);
+}
+
 void GtkBackend::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
   if (self->window_of(download) == nullptr) return;
@@ -256,11 +266,12 @@ void GtkBackend::on_download_finished(WebKitDownload* download, gpointer data) {
   WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
   auto url = download_url(download);
   if (window == nullptr || !url) return;
-  DownloadFinished finished{*url, std::nullopt, false};
+  DownloadFinished finished{*url, std::nullopt, false, {}};
   finished.success = g_object_get_data(G_OBJECT(download), kFailedKey) == nullptr;
   const char* destination = webkit_download_get_destination(download);
   char* path =
       destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;
+  if (path != nullptr) finished.destination = path;
   if (finished.success && path != nullptr) finished.path = path;
   g_free(path);
   DownloadEvent event = std::move(finished);

@@ -27,6 +27,7 @@ class GtkBackend final : public Backend {
   ~GtkBackend() override;
 
   Status init(BackendConfig config) override;
+  Status open_display() override;
   bool is_ui_thread() const override;
   Status post_to_ui(Task task) override;
   Clock& clock() override;
@@ -39,6 +40,7 @@ class GtkBackend final : public Backend {
   Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
                                                    TraySinks sinks) override;
   Status relaunch() override;
+  Result<std::filesystem::path> download_dir() const override;
 
   // Used by the windows.
   const PageCallHandler& page_call_handler() const { return page_call_handler_; }
@@ -61,6 +63,7 @@ class GtkBackend final : public Backend {
   std::string executable_;
   Rendering rendering_ = Rendering::kDefault;
   std::unique_ptr<Clock> clock_;
+  BackendConfig config_;
   PageCallHandler page_call_handler_;
   std::unique_ptr<LocalPages> local_pages_;
   WebKitWebContext* context_ = nullptr;

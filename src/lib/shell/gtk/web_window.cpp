@@ -8,6 +8,7 @@
 #include "shell/gtk/focus_time.h"
 #include "shell/gtk/gtk_backend.h"
 #include "shell/gtk/launcher_badge.h"
+#include "shell/local_scheme.h"
 
 namespace telv_desktop_lib::shell::gtk {
 namespace {
@@ -26,6 +27,12 @@ std::optional<web::Url> parse(const char* uri) {
 }
 
 bool is_http(const web::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
+
+// Documents the engine makes itself, without handing the URL to anyone.
+bool is_shown_by_engine(const web::Url& url) {
+  const std::string& scheme = url.scheme();
+  return scheme == "about" || scheme == "data" || scheme == "blob" || scheme == kLocalScheme;
+}
 
 SoupSameSitePolicy same_site(SameSite value) {
   switch (value) {
@@ -69,6 +76,7 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   channel_ =
       std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
                                     backend_, backend_.page_call_handler());
+  if (on_navigation_) guard_ = std::make_unique<NavigationGuard>(manager, view_, on_navigation_);
   g_object_unref(manager);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -104,6 +112,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->backend_.forget_window(self->view_);
   self->channel_.reset();
+  self->guard_.reset();
   self->window_ = nullptr;
   self->view_ = nullptr;
 }
@@ -159,13 +168,21 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
   auto* self = static_cast<WebWindow*>(data);
   switch (type) {
     case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
-      // WebKit does not say here whether the target is the main frame. Only
-      // schemes that have no response are decided here; http(s) navigations
-      // are decided at their main-frame response below.
+      // WebKit does not say here whether the target is the main frame. The
+      // top frame's links and forms to other http(s) origins were taken by
+      // the navigation guard; the remaining http(s) navigations are decided
+      // at their main-frame response below. Schemes without a response are
+      // decided here, for any frame: so that no frame's script can hand a
+      // link to a deep link or another program on its own, one the engine
+      // cannot show itself needs the user's gesture.
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
       if (!self->on_navigation_ || !url || is_http(*url)) return FALSE;
+      if (!is_shown_by_engine(*url) && !webkit_navigation_action_is_user_gesture(action)) {
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+      }
       if (!self->on_navigation_(*url)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shell/backend.h"
+#include "shell/gtk/navigation_guard.h"
 #include "shell/gtk/page_channel.h"
 
 namespace telv_desktop_lib::shell::gtk {
@@ -78,6 +79,7 @@ class WebWindow final : public BackendWindow {
   NavigationHook on_navigation_;
   NewWindowHook on_new_window_;
   DownloadHook on_download_;
+  std::unique_ptr<NavigationGuard> guard_;
 
   // Logical position and size at the latest hide, for the next show.
   std::optional<GdkRectangle> hidden_geometry_;

@@ -162,6 +162,12 @@ Status MemoryBackend::init(BackendConfig config) {
   return {};
 }
 
+Status MemoryBackend::open_display() {
+  if (auto it = failures_.find("open_display"); it != failures_.end())
+    return make_error(it->second);
+  return {};
+}
+
 bool MemoryBackend::is_ui_thread() const {
   return initialised_ && std::this_thread::get_id() == ui_thread_;
 }
@@ -278,6 +284,11 @@ Status MemoryBackend::relaunch() {
   if (auto it = failures_.find("relaunch"); it != failures_.end()) return make_error(it->second);
   ++relaunches_;
   return {};
+}
+
+Result<std::filesystem::path> MemoryBackend::download_dir() const {
+  if (!download_dir_) return make_error("unknown path");
+  return *download_dir_;
 }
 
 void MemoryBackend::fail(std::string request, std::string error) {

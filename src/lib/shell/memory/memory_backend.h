@@ -59,6 +59,7 @@ class MemoryBackend : public Backend {
   ~MemoryBackend() override;
 
   Status init(BackendConfig config) override;
+  Status open_display() override;
   bool is_ui_thread() const override;
   Status post_to_ui(Task task) override;
   Clock& clock() override { return clock_; }
@@ -71,13 +72,14 @@ class MemoryBackend : public Backend {
   Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
                                                    TraySinks sinks) override;
   Status relaunch() override;
+  Result<std::filesystem::path> download_dir() const override;
 
   // The test's side; UI thread unless noted.
   const std::vector<std::string>& log() const { return log_; }
   void clear_log() { log_.clear(); }
   // Makes every later request or query named "<label>: <name>" (or
   // "create_window <label>", "create_tray <id>", "tray <id>: set_menu",
-  // "create_menu", "init", "relaunch") fail with `error`.
+  // "create_menu", "init", "open_display", "relaunch") fail with `error`.
   void fail(std::string request, std::string error);
   WindowState& window(std::string_view label);
   bool has_window(std::string_view label) const;
@@ -87,6 +89,10 @@ class MemoryBackend : public Backend {
   ManualClock& manual_clock() { return clock_; }
   const BackendConfig& config() const { return config_; }
   int relaunches() const { return relaunches_; }
+  // None (the default) answers "unknown path".
+  void set_download_dir(std::optional<std::filesystem::path> folder) {
+    download_dir_ = std::move(folder);
+  }
 
   // Any thread: tasks posted and not yet run.
   std::size_t posted_count();
@@ -120,6 +126,7 @@ class MemoryBackend : public Backend {
   std::vector<Monitor> monitors_{Monitor{{0, 0}, {1920, 1080}}};
   std::deque<Task> steps_;
   int relaunches_ = 0;
+  std::optional<std::filesystem::path> download_dir_;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;

@@ -1,0 +1,48 @@
+// Takes the input as a proposed download destination and a count of taken
+// names: the chosen path must be a plain entry of the folder, of a length
+// file systems take, and the search must end.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "desktop/downloads.h"
+#include "web/utf8.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace lib = telv_desktop_lib;
+
+void fail(const char* what, std::string_view input, const fs::path& chosen) {
+  std::fprintf(stderr, "%s: proposed \"%.*s\" gave \"%s\"\n", what, static_cast<int>(input.size()),
+               input.data(), chosen.c_str());
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const unsigned taken = data[0] % 16;
+  const std::string_view proposed(reinterpret_cast<const char*>(data) + 1, size - 1);
+  const fs::path folder = "/home/someone/Downloads";
+
+  unsigned queries = 0;
+  const auto query = [&](const fs::path&) {
+    return queries++ < taken ? lib::Entry::kTaken : lib::Entry::kFree;
+  };
+  const std::string name = lib::download_name(fs::path(std::string(proposed)));
+  const fs::path chosen = lib::free_path(folder, name, {}, query);
+
+  const std::string file = chosen.filename().string();
+  if (chosen.parent_path() != folder) fail("left the folder", proposed, chosen);
+  if (file.empty() || file == "." || file == "..") fail("no plain name", proposed, chosen);
+  if (file.size() > 255) fail("name too long", proposed, chosen);
+  if (!lib::web::is_valid_utf8(file)) fail("not UTF-8", proposed, chosen);
+  if (queries != taken + 1) fail("queried past the first free name", proposed, chosen);
+  return 0;
+}

@@ -1,0 +1,100 @@
+#include "desktop/downloads.h"
+
+#include <cstdio>
+#include <memory>
+#include <system_error>
+
+#include "web/utf8.h"
+
+namespace telv_desktop_lib {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The longest file name the usual file systems take, in bytes.
+constexpr std::size_t kMaxNameBytes = 255;
+
+// `text` cut to at most `limit` bytes without splitting a character.
+std::string_view clip_bytes(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) return text;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  return text.substr(0, end);
+}
+
+std::string fitted_name(const NameParts& parts, const std::string& suffix) {
+  if (suffix.size() + parts.extension.size() < kMaxNameBytes) {
+    const std::size_t room = kMaxNameBytes - suffix.size() - parts.extension.size();
+    return std::string(clip_bytes(parts.stem, room)) + suffix + parts.extension;
+  }
+  // An extension that leaves no room is cut as part of the stem.
+  return std::string(clip_bytes(parts.stem + parts.extension, kMaxNameBytes - suffix.size())) +
+         suffix;
+}
+
+}  // namespace
+
+std::string download_name(const fs::path& proposed) {
+  const fs::path last = proposed.filename();
+  if (last.empty() || last == "." || last == "..") return "download";
+  return web::to_valid_utf8(last.string());
+}
+
+NameParts split_name(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {std::string(name), {}};
+  return {std::string(name.substr(0, dot)), std::string(name.substr(dot))};
+}
+
+Entry query_entry(const fs::path& path) {
+  std::error_code error;
+  (void)fs::symlink_status(path, error);
+  if (!error) return Entry::kTaken;
+  if (error == std::errc::no_such_file_or_directory) return Entry::kFree;
+  return Entry::kUnknown;
+}
+
+fs::path free_path(const fs::path& folder, std::string_view name,
+                   const std::set<fs::path>& reserved,
+                   const std::function<Entry(const fs::path&)>& query) {
+  const NameParts parts = split_name(name);
+  for (unsigned long n = 1;; ++n) {
+    const fs::path candidate =
+        folder / (n == 1 && name.size() <= kMaxNameBytes
+                      ? std::string(name)
+                      : fitted_name(parts, n == 1 ? "" : " (" + std::to_string(n) + ")"));
+    if (reserved.count(candidate) != 0) continue;
+    // An error other than "no such entry" comes from the folder, so every
+    // candidate would give it, and the webview cannot create a file there
+    // either: nothing can be overwritten.
+    if (query(candidate) != Entry::kTaken) return candidate;
+  }
+}
+
+bool DownloadSaver::operator()(shell::DownloadEvent& event) {
+  if (auto* finished = std::get_if<shell::DownloadFinished>(&event)) {
+    in_flight_.erase(finished->destination);
+    return true;
+  }
+  auto& requested = std::get<shell::DownloadRequested>(event);
+  Result<fs::path> downloads = app_.download_dir();
+  fs::path folder;
+  if (downloads) {
+    folder = *downloads;
+  } else {
+    std::fprintf(stderr, "no Downloads folder: %s\n", downloads.error().message.c_str());
+    folder = requested.destination.parent_path();
+  }
+  requested.destination =
+      free_path(folder, download_name(requested.destination), in_flight_, query_entry);
+  in_flight_.insert(requested.destination);
+  return true;
+}
+
+shell::DownloadHook download_hook(shell::Application& app) {
+  return [saver = std::make_shared<DownloadSaver>(app)](shell::DownloadEvent& event) {
+    return (*saver)(event);
+  };
+}
+
+}  // namespace telv_desktop_lib

@@ -1,0 +1,116 @@
+#include "shell/gtk/navigation_guard.h"
+
+#include <optional>
+#include <string>
+
+namespace telv_desktop_lib::shell::gtk {
+namespace {
+
+constexpr const char* kWorld = "telv-navigation";
+constexpr const char* kHandler = "telvNavigation";
+
+// Runs in the isolated world, so the page can neither see it nor change the
+// objects it uses. Its listeners sit on window, in the bubbling phase: the
+// page's own handlers have had their say (a cancelled event is left alone).
+// Only navigations of this, the top, frame are taken: "_self", "_top",
+// "_parent" or no target; new windows reach the new-window hook anyway.
+constexpr const char* kGuardScript = R"js((function () {
+  var handler = window.webkit.messageHandlers.telvNavigation;
+
+  function baseTarget() {
+    var base = document.querySelector("base[target]");
+    return base ? base.getAttribute("target") : "";
+  }
+  function attribute(element, name) {
+    return element && element.hasAttribute(name) ? element.getAttribute(name) : null;
+  }
+  function isTop(target) {
+    target = (target === null ? baseTarget() : target).toLowerCase();
+    return target === "" || target === "_self" || target === "_top" || target === "_parent";
+  }
+  function elsewhere(text) {
+    var url;
+    try { url = new URL(text, document.baseURI); } catch (e) { return null; }
+    if (url.protocol !== "http:" && url.protocol !== "https:") return null;
+    return url.origin === location.origin ? null : url;
+  }
+  function link(event) {
+    var path = event.composedPath();
+    for (var i = 0; i < path.length; i++) {
+      var node = path[i];
+      if (node instanceof HTMLAnchorElement || node instanceof HTMLAreaElement) return node;
+    }
+    return null;
+  }
+
+  window.addEventListener("click", function (event) {
+    if (event.defaultPrevented || event.button !== 0) return;
+    if (event.ctrlKey || event.shiftKey || event.metaKey || event.altKey) return;
+    var anchor = link(event);
+    if (!anchor || !anchor.hasAttribute("href")) return;
+    if (!isTop(attribute(anchor, "target"))) return;
+    var url = elsewhere(anchor.href);
+    if (!url) return;
+    event.preventDefault();
+    handler.postMessage(url.href);
+  });
+
+  window.addEventListener("submit", function (event) {
+    var form = event.target;
+    if (event.defaultPrevented || !(form instanceof HTMLFormElement)) return;
+    var submitter = event.submitter || null;
+    var target = attribute(submitter, "formtarget");
+    if (!isTop(target === null ? attribute(form, "target") : target)) return;
+    var method = (submitter && submitter.hasAttribute("formmethod") ? submitter.formMethod : form.method);
+    if (method === "dialog") return;
+    var url = elsewhere(submitter && submitter.hasAttribute("formaction") ? submitter.formAction : form.action);
+    if (!url) return;
+    if (method === "get") {
+      try { url.search = new URLSearchParams(new FormData(form, submitter)).toString(); } catch (e) { return; }
+    }
+    event.preventDefault();
+    handler.postMessage(url.href);
+  });
+})();)js";
+
+std::optional<web::Url> message_url(JSCValue* value) {
+  if (!jsc_value_is_string(value)) return std::nullopt;
+  char* text = jsc_value_to_string(value);
+  auto url = web::parse_url(text);
+  g_free(text);
+  if (!url) return std::nullopt;
+  return std::move(url).value();
+}
+
+}  // namespace
+
+NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, WebKitWebView* view,
+                                 const NavigationHook& hook)
+    : manager_(manager), view_(view), hook_(hook) {
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      kGuardScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager_, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
+  signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
+                             G_CALLBACK(&NavigationGuard::on_message), this);
+}
+
+NavigationGuard::~NavigationGuard() {
+  g_signal_handler_disconnect(manager_, signal_);
+  webkit_user_content_manager_unregister_script_message_handler_in_world(manager_, kHandler,
+                                                                         kWorld);
+}
+
+void NavigationGuard::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                 gpointer data) {
+  auto* self = static_cast<NavigationGuard*>(data);
+  std::optional<web::Url> url = message_url(webkit_javascript_result_get_js_value(result));
+  if (!url || !self->hook_) return;
+  // The script has cancelled the engine's own navigation; an allowed one is
+  // started again from here.
+  if (self->hook_(*url)) webkit_web_view_load_uri(self->view_, url->serialize().c_str());
+}
+
+}  // namespace telv_desktop_lib::shell::gtk
