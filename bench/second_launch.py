@@ -8,7 +8,7 @@ the active one again (_NET_ACTIVE_WINDOW, watched with `xprop -spy`). A first
 start (exec to the hosted page's DOMContentLoaded) is shown beside it. Prints
 figures; asserts nothing.
 
-    python3 bench/second_launch.py [path to telv-e2e]   (default build/dev/tests/e2e/telv-e2e)
+    TELV_E2E_PORT_BASE=<the build's base> python3 bench/second_launch.py [build folder]
 """
 
 import os
@@ -74,6 +74,7 @@ def hide(session, window):
 def measure(session, window, watch, to_exit, to_raised):
     for _ in range(LAUNCHES):
         hide(session, str(window))
+        mark = session.recorder.mark()
         t0 = time.monotonic()
         second = session.launch("telv://open")
         code = second.wait(TIMEOUT)
@@ -81,14 +82,17 @@ def measure(session, window, watch, to_exit, to_raised):
         if code != 0:
             sys.exit("the second launch ended with %d: %s" % (code, session.stderr_of(second)))
         raised = watch.wait_active(window, t0)
+        # The link reloads the app; the next round hides the new page.
+        session.wait_hello(APP_URL, start=mark)
         to_exit.append((ended - t0) * 1000)
         to_raised.append((raised - t0) * 1000)
 
 
 def main():
-    exe = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build/dev/tests/e2e/telv-e2e")
+    build = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ROOT / "build" / "dev")
+    exe = build / "tests" / "e2e" / "telv-e2e"
     if not exe.is_file():
-        sys.exit("no test build at %s: build the telv-e2e target first" % exe)
+        sys.exit("no %s: build the telv-e2e target first" % exe)
     os.environ["TELV_E2E_EXE"] = str(exe)
     with Session() as session:
         started = time.time()

@@ -82,7 +82,7 @@ class Navigation(unittest.TestCase):
         self.current(self.app_hello_after(mark))
         self.assertIsNone(self.program.poll())
 
-    def test_a_cross_origin_frame_loads_in_place(self):
+    def test_a_cross_origin_frame_loads_in_place_and_cannot_hand_links_on(self):
         mark = self.session.recorder.mark()
         opened = len(self.session.opened())
         self.current(self.session.navigate(self.page, APP_URL + "/frames"))
@@ -91,6 +91,14 @@ class Navigation(unittest.TestCase):
         )
         self.assertEqual(frame["url"], self.session.second_origin + "/frame")
         self.assertEqual(len(self.session.opened()), opened)
+
+        # Without the user's click, the frame's script hands nothing on.
+        for url in ("mailto:frame@example.com", "telv://open"):
+            self.session.recorder.send(frame["page"], {"navigate": url})
+        self.session.act(frame, {"invoke": {"name": "notify", "args": {}}}, "invoke")
+        self.click_and_wait_opened("mailto", "mailto:someone@example.com")
+        app_loads = [r for r in self.session.recorder.reports[mark:] if r["kind"] == "hello" and r["url"] == APP_URL]
+        self.assertEqual(app_loads, [])
 
     def test_a_sign_in_link_of_a_second_launch_loads_the_callback_once(self):
         mark = self.session.recorder.mark()
