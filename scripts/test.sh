@@ -23,6 +23,7 @@ fuzz_targets=(
   "download_name_fuzz - -"
   "manifest_fuzz fuzz/manifest_seeds -"
   "minisign_fuzz fuzz/minisign_seeds -"
+  "page_commands_fuzz fuzz/page_command_seeds fuzz/page_commands.dict"
 )
 CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -G Ninja -DTELV_FUZZ=ON \
   -DTELV_BUILD_APP=OFF -DTELV_BUILD_TESTS=OFF -DTELV_BUILD_BENCH=OFF

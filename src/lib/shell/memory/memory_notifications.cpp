@@ -44,6 +44,12 @@ std::vector<std::string> MemoryNotifications::log() const {
   return log_;
 }
 
+void MemoryNotifications::clear_log() {
+  std::lock_guard lock(lock_);
+  log_.clear();
+  shown_.clear();
+}
+
 std::vector<NotificationRecord> MemoryNotifications::shown() const {
   std::lock_guard lock(lock_);
   return shown_;

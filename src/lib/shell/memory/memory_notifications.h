@@ -23,6 +23,7 @@ class MemoryNotifications final : public NotificationService {
   void set_server_present(bool present);
   std::vector<std::string> log() const;
   std::vector<NotificationRecord> shown() const;
+  void clear_log();
   // Reports an action from a thread of its own, as a platform would, and
   // waits until it has been handed on.
   void report_action(NotificationActionEvent event);
