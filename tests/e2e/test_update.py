@@ -1,9 +1,11 @@
-"""The background update road: the 0.1.10 program, installed in a folder of
-its own, finds 0.2.0 at the HTTPS endpoint, checks its signature and puts it
-in its own place on disk; a tampered package leaves the program as it was."""
+"""The update road: the 0.1.10 program, installed in a folder of its own,
+finds 0.2.0 at the HTTPS endpoint, checks its signature and puts it in its
+own place on disk, then restarts into it; a tampered package leaves the
+program as it was."""
 
 import base64
 import os
+import signal
 import shutil
 import subprocess
 import unittest
@@ -11,6 +13,25 @@ import unittest
 from harness import APP_URL, TIMEOUT, Session
 
 SIGNATURE_FAILED = "update check failed: The signature verification failed\n"
+CHECK_ITEM = "Check for Updates\u2026"
+RESTART_ITEM = "Restart to Update to 0.2.0"
+
+
+def processes_running(executable):
+    """PIDs of the live processes whose program file is `executable`."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            running = os.readlink("/proc/%s/exe" % entry)
+            with open("/proc/%s/stat" % entry) as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except OSError:
+            continue
+        if running == str(executable) and state != "Z":
+            found.append(int(entry))
+    return found
 
 
 def signature_of(path):
@@ -76,6 +97,43 @@ class UpdateRoad(unittest.TestCase):
         self.assertEqual(manifest[1]["Accept"], "application/json")
         self.assertEqual(download[1]["Accept"], "application/octet-stream")
         self.assertEqual(len(manifest[1]["User-Agent"]), 27)
+
+    def test_3_the_tray_checks_and_the_page_restarts_into_the_update(self):
+        shutil.copy2(os.environ["TELV_E2E_EXE"], self.program)
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        # Only this launch finds a watcher, so the one item registered is its.
+        self.session.start_status_notifier_watcher()
+        mark = self.session.recorder.mark()
+        process = self.session.start_process([str(self.program)])
+        item = self.session.wait_status_notifier_item()
+        self.session.wait_tray_menu(item, lambda menu: any(label == CHECK_ITEM for _, label in menu))
+        hello = self.session.wait_hello(APP_URL, start=mark)
+        self.session.click_tray_menu(item, CHECK_ITEM)
+
+        ready = self.session.wait_report(
+            lambda r: r["kind"] == "update-event" and r["name"] == "telv-desktop-update-ready", mark
+        )
+        events = [(r["name"], r["detail"]) for r in self.session.recorder.reports[mark:]
+                  if r["kind"] == "update-event"]
+        self.assertEqual(events[0], ("telv-desktop-update-status", {"status": "checking", "version": "0.1.10"}))
+        self.assertEqual(ready["detail"], "0.2.0")
+        self.session.wait_tray_menu(item, lambda menu: any(label == RESTART_ITEM for _, label in menu))
+        self.assertEqual(self.program.read_bytes(), self.package.read_bytes())
+
+        state_file = self.session.config_file(".window-state.json")
+        state_file.unlink(missing_ok=True)
+        restart = self.session.recorder.mark()
+        self.session.recorder.send(hello["page"], {"call": {"method": "restartToUpdate"}})
+        self.assertEqual(process.wait(TIMEOUT), 0)
+        restarted = self.session.wait_hello(APP_URL, start=restart)
+        self.assertEqual(restarted["facts"]["version"], "0.2.0")
+        # The restart let the components hear the exit: the window state was saved.
+        self.assertTrue(state_file.exists())
+
+        # The new process is no child of ours: found by its program file, stopped by PID.
+        (pid,) = processes_running(self.program)
+        os.kill(pid, signal.SIGTERM)
+        self.session.wait_for(lambda: not processes_running(self.program), "the restarted program did not end")
 
 
 if __name__ == "__main__":
