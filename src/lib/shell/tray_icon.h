@@ -20,7 +20,7 @@ class TrayIcon {
  private:
   std::string id_;
   std::unique_ptr<BackendTray> platform_;
-  Backend& backend_;
+  [[maybe_unused]] Backend& backend_;  // for the UI-thread check of debug builds
 };
 
 }  // namespace telv_desktop_lib::shell
