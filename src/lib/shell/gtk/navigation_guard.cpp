@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "shell/gtk/user_script.h"
+
 namespace telv_desktop_lib::shell::gtk {
 namespace {
 
@@ -87,11 +89,7 @@ std::optional<web::Url> message_url(JSCValue* value) {
 NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, WebKitWebView* view,
                                  const NavigationHook& hook)
     : manager_(manager), view_(view), hook_(hook) {
-  WebKitUserScript* script = webkit_user_script_new_for_world(
-      kGuardScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager_, script);
-  webkit_user_script_unref(script);
+  add_top_frame_script(manager_, kGuardScript, kWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
                              G_CALLBACK(&NavigationGuard::on_message), this);

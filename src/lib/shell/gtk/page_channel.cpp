@@ -5,6 +5,7 @@
 #include <utility>
 #include <variant>
 
+#include "shell/gtk/user_script.h"
 #include "shell/page_message.h"
 
 namespace telv_desktop_lib::shell::gtk {
@@ -86,18 +87,6 @@ constexpr const char* kRelayScript = R"js((function () {
   });
 })();)js";
 
-void add_script(WebKitUserContentManager* manager, const char* source, const char* world) {
-  WebKitUserScript* script =
-      world == nullptr
-          ? webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
-          : webkit_user_script_new_for_world(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                             nullptr, nullptr);
-  webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
-}
-
 // Holds the engine's reply object until the shell answers, on the UI thread.
 class PendingReply {
  public:
@@ -131,9 +120,10 @@ PageChannel::PageChannel(WebKitUserContentManager* manager, WebKitWebView* view,
       label_(std::move(label)),
       backend_(backend),
       handler_(handler) {
-  add_script(manager_, kInvokeScript, nullptr);
-  if (!initialization_script.empty()) add_script(manager_, initialization_script.c_str(), nullptr);
-  add_script(manager_, kRelayScript, kWorld);
+  add_top_frame_script(manager_, kInvokeScript, nullptr);
+  if (!initialization_script.empty())
+    add_top_frame_script(manager_, initialization_script.c_str(), nullptr);
+  add_top_frame_script(manager_, kRelayScript, kWorld);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler,
                                                                          kWorld);
   signal_ = g_signal_connect(manager_, "script-message-with-reply-received::telvShell",
