@@ -102,14 +102,15 @@ class DiskTransport : public HttpTransport {
           R"({"version": "0.2.0", "platforms": {"linux-x86_64": )"
           R"({"url": "https://updates.example.com/telv-0.2.0", "signature": ")" +
           package_.signature + "\"}}}";
-      if (Status taken = sink(manifest); !taken) return taken.error();
+      if (Status taken = sink(manifest, manifest.size()); !taken) return taken.error();
       return 200L;
     }
     std::ifstream in(package_.file, std::ios::binary);
     std::string chunk(kChunk, '\0');
     while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
       if (Status taken =
-              sink(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())));
+              sink(std::string_view(chunk.data(), static_cast<std::size_t>(in.gcount())),
+                   kPackageSize);
           !taken) {
         return taken.error();
       }

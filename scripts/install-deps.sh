@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libicu-dev libbrotli-dev brotli nlohmann-json3-dev libpng-dev
   libgtk-3-dev libx11-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev libnotify-dev libdbusmenu-glib-dev
-  minisign libarchive-dev libcurl4-openssl-dev libsodium-dev openssl
+  minisign libarchive-dev libcurl4-openssl-dev libsodium-dev openssl libssl-dev
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps imagemagick xdotool wmctrl
   python3-gi python3-dbusmock trayer

@@ -30,12 +30,17 @@ int main() {
         std::make_unique<shell::gtk::LibnotifyService>());
   };
   components.updater = [] {
+    lib::UpdateLimits limits;
+    if (lib::build_settings::kUpdateManifestTimeLimit.count() > 0) {
+      limits.manifest_time = lib::build_settings::kUpdateManifestTimeLimit;
+    }
     return std::make_unique<lib::UpdaterComponent>(lib::UpdaterEnvironment{
         .manifest_url = std::string(lib::build_settings::kUpdateUrl),
         .transport =
             lib::curl_transport({.user_agent = std::string(lib::kUpdaterUserAgent),
                                  .ca_file = std::string(lib::build_settings::kUpdateCaFile)}),
         .executable = shell::gtk::running_executable(),
+        .limits = limits,
     });
   };
   lib::run(std::make_unique<shell::gtk::GtkBackend>(), std::move(components));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string_view>
 
 // Build-time settings. Each executable is linked with its own definitions
@@ -15,4 +16,7 @@ extern const std::string_view kVersion;
 // Certificates the updater trusts in place of the system's; empty for the
 // system's. Set only for test builds against a local endpoint.
 extern const std::string_view kUpdateCaFile;
+// The manifest request's time limit; zero for the updater's own. Set only for
+// test builds, which would otherwise wait minutes for a slow endpoint.
+extern const std::chrono::seconds kUpdateManifestTimeLimit;
 }  // namespace telv_desktop_lib::build_settings

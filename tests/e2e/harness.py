@@ -402,17 +402,22 @@ class Session:
         self.bus_call(WATCHER, WATCHER_PATH, MOCK, "AddProperty", "(ssv)", WATCHER,
                       "IsStatusNotifierHostRegistered", GLib.Variant("b", True))
 
-    def wait_status_notifier_item(self):
-        """The bus name of the first item registered with the fake watcher."""
+    def status_notifier_items(self):
+        """The bus names of the items registered with the fake watcher, oldest first."""
+        (calls,) = self.bus_call(WATCHER, WATCHER_PATH, MOCK, "GetMethodCalls", "(s)", "RegisterStatusNotifierItem")
+        return [args[0] for _, args in calls]
+
+    def wait_status_notifier_item(self, start=0):
+        """The bus name of the first item registered with the fake watcher after
+        the first `start` registrations."""
         found = []
 
         def registered():
-            (calls,) = self.bus_call(WATCHER, WATCHER_PATH, MOCK, "GetMethodCalls", "(s)", "RegisterStatusNotifierItem")
-            found[:] = [args[0] for _, args in calls]
-            return bool(found)
+            found[:] = self.status_notifier_items()
+            return len(found) > start
 
         self.wait_for(registered, "no tray item was registered")
-        return found[0]
+        return found[start]
 
     def activate_tray_item(self, item):
         """What a host does on a left click of the item."""

@@ -1,18 +1,28 @@
 """The update road: the 0.1.10 program, installed in a folder of its own,
 finds 0.2.0 at the HTTPS endpoint, checks its signature and puts it in its
 own place on disk, then restarts into it; a tampered package leaves the
-program as it was."""
+program as it was, and an endpoint that never stops sending, or sends
+too slowly, ends the check with its failure."""
 
 import base64
 import os
+import re
 import signal
 import shutil
 import subprocess
 import unittest
 
 from harness import APP_URL, TIMEOUT, Session
+from update_server import MANIFEST_PATH, PACKAGE_PATH
 
 SIGNATURE_FAILED = "update check failed: The signature verification failed\n"
+MANIFEST_TOO_LARGE = "update check failed: the release manifest is larger than 1048576 bytes\n"
+PACKAGE_LIMIT = 512 << 20
+PACKAGE_TOO_LARGE = "update check failed: the update package is larger than %d bytes\n" % PACKAGE_LIMIT
+# What the sockets between the endpoint and the program hold when the program hangs up.
+IN_FLIGHT = 32 << 20
+# The test build's manifest time limit (the release build's is two minutes).
+MANIFEST_TIME_LIMIT = 3
 CHECK_ITEM = "Check for Updates\u2026"
 RESTART_ITEM = "Restart to Update to 0.2.0"
 
@@ -69,14 +79,36 @@ class UpdateRoad(unittest.TestCase):
             self.assertEqual(self.session.stop(process), 0)
         return process
 
+    def assert_left_as_it_was(self):
+        self.assertEqual(self.program.read_bytes(), self.release)
+        self.assertEqual(sorted(os.listdir(self.program.parent)), ["telv"])
+
+    def test_0_an_endless_manifest_is_cut_at_its_limit(self):
+        self.endpoint.publish_endless(MANIFEST_PATH)
+        process = self.run_until(
+            lambda p: MANIFEST_TOO_LARGE in self.session.stderr_of(p), "the endless manifest was not refused"
+        )
+        self.assertEqual(self.session.stderr_of(process), MANIFEST_TOO_LARGE)
+        self.assertLess(self.endpoint.sent[MANIFEST_PATH], (1 << 20) + IN_FLIGHT)
+        self.assert_left_as_it_was()
+
+    def test_0_an_endless_package_is_cut_at_its_limit_and_removed(self):
+        self.endpoint.publish("0.2.0", b"", self.signature)
+        self.endpoint.publish_endless(PACKAGE_PATH)
+        process = self.run_until(
+            lambda p: PACKAGE_TOO_LARGE in self.session.stderr_of(p), "the endless package was not refused"
+        )
+        self.assertEqual(self.session.stderr_of(process), PACKAGE_TOO_LARGE)
+        self.assertLess(self.endpoint.sent[PACKAGE_PATH], PACKAGE_LIMIT + IN_FLIGHT)
+        self.assert_left_as_it_was()
+
     def test_1_a_tampered_package_is_refused(self):
         self.endpoint.publish("0.2.0", self.package.read_bytes() + b"\0", self.signature)
         process = self.run_until(
             lambda p: SIGNATURE_FAILED in self.session.stderr_of(p), "no refused signature on stderr"
         )
         self.assertEqual(self.session.stderr_of(process), SIGNATURE_FAILED)
-        self.assertEqual(self.program.read_bytes(), self.release)
-        self.assertEqual(sorted(os.listdir(self.program.parent)), ["telv"])
+        self.assert_left_as_it_was()
 
     def test_2_a_signed_update_takes_the_programs_place(self):
         self.endpoint.publish("v0.2.0", self.package.read_bytes(), self.signature)
@@ -134,6 +166,35 @@ class UpdateRoad(unittest.TestCase):
         (pid,) = processes_running(self.program)
         os.kill(pid, signal.SIGTERM)
         self.session.wait_for(lambda: not processes_running(self.program), "the restarted program did not end")
+
+    def test_4_a_slow_manifest_ends_the_trays_check_with_an_error(self):
+        shutil.copy2(os.environ["TELV_E2E_EXE"], self.program)
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        self.endpoint.publish_endless(MANIFEST_PATH, rate=2)
+        items = len(self.session.status_notifier_items())
+        mark = self.session.recorder.mark()
+        process = self.session.start_process([str(self.program)])
+        try:
+            item = self.session.wait_status_notifier_item(items)
+            self.session.wait_tray_menu(item, lambda menu: any(label == CHECK_ITEM for _, label in menu))
+            self.session.wait_hello(APP_URL, start=mark)
+            self.session.click_tray_menu(item, CHECK_ITEM)
+            self.session.wait_report(
+                lambda r: r["kind"] == "update-event" and r["detail"] == {"status": "error", "version": "0.1.10"},
+                mark,
+            )
+            statuses = [r["detail"]["status"] for r in self.session.recorder.reports[mark:]
+                        if r["kind"] == "update-event"]
+            self.assertEqual(statuses, ["checking", "error"])
+            # The background check, ten seconds after the start, may have timed out too.
+            for line in self.session.stderr_of(process).splitlines():
+                waited = re.fullmatch(r"update check failed: Operation timed out after (\d+) milliseconds"
+                                      r" with \d+ bytes received", line)
+                self.assertTrue(waited, line)
+                self.assertLess(int(waited[1]), (MANIFEST_TIME_LIMIT + 1) * 1000)
+        finally:
+            self.assertEqual(self.session.stop(process), 0)
+        self.assert_left_as_it_was()
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -22,7 +23,12 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
   const std::size_t length = size * count;
   if (status < 200 || status > 299) return length;
-  Status taken = (*transfer->sink)(std::string_view(data, length));
+  curl_off_t announced = -1;
+  curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+  Status taken = (*transfer->sink)(
+      std::string_view(data, length),
+      announced >= 0 ? std::optional<std::uint64_t>(static_cast<std::uint64_t>(announced))
+                     : std::nullopt);
   if (taken) return length;
   transfer->sink_error = taken.error();
   return CURL_WRITEFUNC_ERROR;
@@ -56,7 +62,8 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(settings_.connect_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(request.time_limit.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.slow_rate);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(settings_.stall_time.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);

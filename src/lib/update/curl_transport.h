@@ -13,7 +13,10 @@ struct CurlSettings {
   // Certificates to trust in place of the system's; empty for the system's.
   std::string ca_file{};
   std::chrono::seconds connect_timeout{30};
-  // A transfer slower than one byte a second for this long is given up.
+  // A transfer slower than `slow_rate` bytes a second for `stall_time` is
+  // given up. A kilobyte a second is slower than any real line, and ends a
+  // server that drips its answer long before the request's time limit does.
+  long slow_rate = 1024;
   std::chrono::seconds stall_time{60};
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,11 +14,16 @@ namespace telv_desktop_lib {
 struct HttpRequest {
   std::string url;
   std::string accept;  // the Accept header
+  // The whole request, redirects included, is given up after this long; zero
+  // for no limit.
+  std::chrono::seconds time_limit{0};
 };
 
-// Receives the body of a successful (2xx) response as it arrives; an error
-// ends the transfer with that error.
-using BodySink = std::function<Status(std::string_view chunk)>;
+// Receives the body of a successful (2xx) response as it arrives, each chunk
+// with the length the response announced (none when it announced none); an
+// error ends the transfer with that error.
+using BodySink =
+    std::function<Status(std::string_view chunk, std::optional<std::uint64_t> announced)>;
 
 // GET over the network. Any thread.
 class HttpTransport {

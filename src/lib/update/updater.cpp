@@ -39,6 +39,17 @@ Error download_status_error(long status) {
                     std::string(phrase.value_or("<unknown status code>")) + "`");
 }
 
+// Fails when `chunk` would take a body of `taken` bytes past `limit`, and at
+// the first chunk already when the response announced more.
+Status within_limit(std::uint64_t taken, std::string_view chunk,
+                    std::optional<std::uint64_t> announced, std::uint64_t limit,
+                    std::string_view what) {
+  if ((announced && *announced > limit) || chunk.size() > limit - taken) {
+    return make_error(std::string(what) + " is larger than " + std::to_string(limit) + " bytes");
+  }
+  return {};
+}
+
 }  // namespace
 
 Result<web::Url> endpoint_url(const web::Url& endpoint, const SemVer& running_version) {
@@ -77,9 +88,12 @@ Result<std::optional<ReleaseUpdate>> Updater::check_release() const {
     if (!url) return url.error();
     std::string body;
     Result<long> status = settings_.transport->get(
-        HttpRequest{url->serialize(), "application/json"}, [&body](std::string_view chunk) {
-          body.append(chunk);
-          return Status();
+        HttpRequest{url->serialize(), "application/json", settings_.limits.manifest_time},
+        [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+          Status bounded = within_limit(body.size(), chunk, announced,
+                                        settings_.limits.manifest_bytes, "the release manifest");
+          if (bounded) body.append(chunk);
+          return bounded;
         });
     if (!status) {
       transport_error = status.error();
@@ -114,9 +128,17 @@ Result<std::optional<ReleaseUpdate>> Updater::check_release() const {
 Status Updater::download_and_install(const ReleaseUpdate& update) const {
   Result<StagedExecutable> staged = StagedExecutable::create(settings_.executable);
   if (!staged) return staged.error();
+  std::uint64_t received = 0;
   Result<long> status = settings_.transport->get(
-      HttpRequest{update.download_url.serialize(), "application/octet-stream"},
-      [&staged](std::string_view chunk) { return staged->append(chunk); });
+      HttpRequest{update.download_url.serialize(), "application/octet-stream",
+                  settings_.limits.package_time},
+      [&](std::string_view chunk, std::optional<std::uint64_t> announced) {
+        Status bounded = within_limit(received, chunk, announced, settings_.limits.package_bytes,
+                                      "the update package");
+        if (!bounded) return bounded;
+        received += chunk.size();
+        return staged->append(chunk);
+      });
   if (!status) return status.error();
   if (*status < 200 || *status > 299) return download_status_error(*status);
   if (Status verified = verify_update_signature(settings_.public_key, update.signature,

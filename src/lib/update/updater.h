@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -17,12 +19,24 @@ namespace telv_desktop_lib {
 inline constexpr std::string_view kUpdaterUserAgent = "telv-desktop-updater/1.10.0";
 inline constexpr std::string_view kPlatformKey = "linux-x86_64";
 
+// What one check takes from the network at most, far above any real release,
+// so that an endpoint cannot fill memory or disk or keep the check open.
+struct UpdateLimits {
+  std::uint64_t manifest_bytes = std::uint64_t{1} << 20;
+  std::uint64_t package_bytes = std::uint64_t{512} << 20;
+  std::chrono::seconds manifest_time{120};
+  // The largest package still arrives at 150 KB/s (about 1.2 Mbit/s); a
+  // program of this size at a few KB/s.
+  std::chrono::seconds package_time{3600};
+};
+
 struct UpdaterSettings {
   std::vector<web::Url> endpoints;
   std::string public_key;  // Base64 of the minisign public-key file
   SemVer running_version;
   std::shared_ptr<HttpTransport> transport;
   std::filesystem::path executable;  // the program file an install replaces
+  UpdateLimits limits{};
 };
 
 // A newer release that the endpoint announced.

@@ -6,6 +6,7 @@
 
 #include "shell/component.h"
 #include "update/http_transport.h"
+#include "update/updater.h"
 
 namespace telv_desktop_lib {
 
@@ -17,6 +18,7 @@ struct UpdaterEnvironment {
   // The program file, as read at start: once replaced, the running process's
   // own link to it names a deleted file.
   std::filesystem::path executable;
+  UpdateLimits limits{};
 };
 
 class UpdaterComponent : public shell::Component {

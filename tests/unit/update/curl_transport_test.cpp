@@ -1,15 +1,39 @@
 #include "update/curl_transport.h"
 
 #include <arpa/inet.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <thread>
+
+#include "build_settings.h"
+#include "update/release_fixture.h"
+#include "update/updater.h"
 
 namespace telv_desktop_lib {
 namespace {
+
+using ::testing::HasSubstr;
+
+// A listening TCP socket on 127.0.0.1 with a port of the system's choosing.
+int listen_on_loopback(std::uint16_t& port) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ::bind(listener, reinterpret_cast<sockaddr*>(&address), length);
+  ::listen(listener, 4);
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+  port = ntohs(address.sin_port);
+  return listener;
+}
 
 // A TCP server on 127.0.0.1 that accepts one connection and then misbehaves.
 class BadServer {
@@ -17,15 +41,7 @@ class BadServer {
   enum class Behaviour { kSilent, kGarbage, kReset };
 
   explicit BadServer(Behaviour behaviour) {
-    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-    ::listen(listener_, 1);
-    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-    port_ = ntohs(address.sin_port);
+    listener_ = listen_on_loopback(port_);
     serving_ = std::thread([this, behaviour] {
       const int client = ::accept(listener_, nullptr, nullptr);
       if (client < 0) return;
@@ -69,10 +85,12 @@ TEST(CurlTransport, GivesUpOnServersThatStallResetOrSpeakNoTls) {
                         .connect_timeout = std::chrono::seconds(1),
                         .stall_time = std::chrono::seconds(1)});
     bool body_seen = false;
-    Result<long> status = transport->get({server.url(), "application/json"}, [&](std::string_view) {
-      body_seen = true;
-      return Status();
-    });
+    Result<long> status =
+        transport->get({server.url(), "application/json"},
+                       [&](std::string_view, std::optional<std::uint64_t>) {
+                         body_seen = true;
+                         return Status();
+                       });
     ASSERT_FALSE(status) << static_cast<int>(behaviour);
     EXPECT_FALSE(status.error().message.empty());
     EXPECT_FALSE(body_seen);
@@ -82,9 +100,245 @@ TEST(CurlTransport, GivesUpOnServersThatStallResetOrSpeakNoTls) {
 TEST(CurlTransport, RefusesPlainHttp) {
   std::shared_ptr<HttpTransport> transport = curl_transport({.user_agent = "test"});
   Result<long> status = transport->get({"http://127.0.0.1:9/", "application/json"},
-                                       [](std::string_view) { return Status(); });
+                                       [](std::string_view, std::optional<std::uint64_t>) {
+                                         return Status();
+                                       });
   ASSERT_FALSE(status);
   EXPECT_NE(status.error().message.find("http"), std::string::npos) << status.error().message;
+}
+
+// A throw-away certificate authority and three server certificates, made once
+// with Debian's openssl: one it signed for 127.0.0.1, one it signed for
+// another host, and a self-signed one for 127.0.0.1 that nobody trusts.
+class Certificates {
+ public:
+  static const Certificates& get() {
+    static const Certificates made;
+    return made;
+  }
+  std::filesystem::path ca() const { return folder_.path() / "ca.crt"; }
+  std::filesystem::path cert(std::string_view name) const {
+    return folder_.path() / (std::string(name) + ".crt");
+  }
+  std::filesystem::path key(std::string_view name) const {
+    return folder_.path() / (std::string(name) + ".key");
+  }
+
+ private:
+  Certificates() {
+    const std::string dir = folder_.path().string();
+    const std::string req = std::string(TELV_OPENSSL) +
+                            " req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes"
+                            " -days 2 ";
+    const std::string signed_by_ca = "-CA '" + dir + "/ca.crt' -CAkey '" + dir +
+                                     "/ca.key' -addext basicConstraints=critical,CA:FALSE ";
+    const auto make = [&](std::string_view name, const std::string& options) {
+      const std::string command = req + options + " -keyout '" + dir + "/" + std::string(name) +
+                                  ".key' -out '" + dir + "/" + std::string(name) +
+                                  ".crt' >/dev/null 2>&1";
+      if (std::system(command.c_str()) != 0) std::abort();
+    };
+    make("ca", "-subj '/CN=telv test CA'");
+    make("trusted", signed_by_ca + "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1");
+    make("other-host",
+         signed_by_ca + "-subj /CN=updates.example.com -addext subjectAltName=DNS:updates.example.com");
+    make("untrusted", "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1");
+  }
+  testing::TempDir folder_;
+};
+
+// An HTTPS server on 127.0.0.1 with one of those certificates. It takes one
+// connection at a time, reads the request head and hands the connection to
+// `respond`, which writes the answer.
+class TlsServer {
+ public:
+  // Writes bytes to the client; false once the client has gone.
+  using Send = std::function<bool(std::string_view)>;
+  using Respond = std::function<void(const Send& send)>;
+
+  TlsServer(std::string_view certificate, Respond respond) : respond_(std::move(respond)) {
+    // A client that hangs up must not end the test binary.
+    std::signal(SIGPIPE, SIG_IGN);
+    const Certificates& certificates = Certificates::get();
+    context_ = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_use_certificate_chain_file(context_, certificates.cert(certificate).c_str());
+    SSL_CTX_use_PrivateKey_file(context_, certificates.key(certificate).c_str(), SSL_FILETYPE_PEM);
+    listener_ = listen_on_loopback(port_);
+    serving_ = std::thread([this] {
+      for (int client; (client = ::accept(listener_, nullptr, nullptr)) >= 0;) {
+        serve(client);
+        ::close(client);
+      }
+    });
+  }
+  ~TlsServer() {
+    stopping_ = true;
+    ::shutdown(listener_, SHUT_RDWR);
+    serving_.join();
+    ::close(listener_);
+    SSL_CTX_free(context_);
+  }
+
+  std::string origin() const { return "https://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  void serve(int client) {
+    const timeval wait{5, 0};
+    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    SSL* ssl = SSL_new(context_);
+    SSL_set_fd(ssl, client);
+    std::string head;
+    char buffer[1024];
+    bool ok = SSL_accept(ssl) == 1;
+    while (ok && head.find("\r\n\r\n") == std::string::npos) {
+      const int n = SSL_read(ssl, buffer, sizeof buffer);
+      ok = n > 0;
+      if (ok) head.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (ok) {
+      respond_([&](std::string_view bytes) {
+        return !stopping_ && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
+      });
+      SSL_shutdown(ssl);
+    }
+    SSL_free(ssl);
+  }
+
+  Respond respond_;
+  SSL_CTX* context_ = nullptr;
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::atomic<bool> stopping_{false};
+  std::thread serving_;
+};
+
+std::string ok_response(std::string_view body) {
+  return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+std::shared_ptr<HttpTransport> trusting_test_ca(CurlSettings settings = {}) {
+  settings.user_agent = "test";
+  settings.ca_file = Certificates::get().ca().string();
+  return curl_transport(std::move(settings));
+}
+
+Result<long> get_discarding(HttpTransport& transport, const HttpRequest& request) {
+  return transport.get(request, [](std::string_view, std::optional<std::uint64_t>) {
+    return Status();
+  });
+}
+
+// The manifest request and the download both refuse what TLS does not vouch for.
+TEST(CurlTransport, TrustsOnlyACertifiedHostOverHttpsToTheEnd) {
+  const std::string package = testing::elf_bytes("new program");
+  testing::TempDir folder;
+  const std::filesystem::path signed_file = folder.path() / "package";
+  testing::write_file(signed_file, package);
+  const std::string signature = testing::base64(testing::minisign_sign(signed_file, ""));
+
+  struct Case {
+    const char* certificate;
+    bool redirect_to_http;
+    std::string error;  // the client's text; empty: answered
+  };
+  const Case cases[] = {
+      {"trusted", false, ""},
+      {"untrusted", false, "SSL certificate problem: self-signed certificate"},
+      {"other-host", false,
+       "SSL: no alternative certificate subject name matches target host name '127.0.0.1'"},
+      {"trusted", true, "Protocol \"http\" not supported or disabled in libcurl"},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.certificate) + (c.redirect_to_http ? ", redirect" : "");
+    TlsServer server(c.certificate, [&](const TlsServer::Send& send) {
+      send(c.redirect_to_http ? "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/telv-0.2.0\r\n"
+                                "Content-Length: 0\r\nConnection: close\r\n\r\n"
+                              : ok_response(package));
+    });
+    const std::shared_ptr<HttpTransport> transport = trusting_test_ca();
+
+    Result<long> status = get_discarding(*transport, {server.origin() + "/latest.json", "application/json"});
+    if (c.error.empty()) {
+      ASSERT_TRUE(status) << label << ": " << status.error().message;
+      EXPECT_EQ(*status, 200) << label;
+    } else {
+      ASSERT_FALSE(status) << label;
+      EXPECT_THAT(status.error().message, HasSubstr(c.error)) << label;
+    }
+
+    const std::filesystem::path program = folder.path() / "telv";
+    testing::write_file(program, testing::elf_bytes("old program"));
+    Result<Updater> updater = build_updater(UpdaterSettings{
+        .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
+        .public_key = std::string(build_settings::kUpdaterPubkey),
+        .running_version = *parse_semver("0.1.10"),
+        .transport = transport,
+        .executable = program,
+    });
+    Status installed = updater->download_and_install(ReleaseUpdate{
+        *parse_semver("0.2.0"), *web::parse_url(server.origin() + "/telv-0.2.0"), signature});
+    if (c.error.empty()) {
+      ASSERT_TRUE(installed) << label << ": " << installed.error().message;
+      EXPECT_EQ(testing::read_file(program), package) << label;
+    } else {
+      ASSERT_FALSE(installed) << label;
+      EXPECT_THAT(installed.error().message, HasSubstr(c.error)) << label;
+    }
+  }
+}
+
+// A server that announces a megabyte and then sends two bytes a tenth of a
+// second: the request's time limit or the low-speed floor ends it.
+TEST(CurlTransport, EndsARequestThatIsServedTooSlowly) {
+  struct Case {
+    CurlSettings settings;
+    std::chrono::seconds time_limit;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{.slow_rate = 1}, std::chrono::seconds(1), "Operation timed out after"},
+      {{.stall_time = std::chrono::seconds(1)}, std::chrono::seconds(0),
+       "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
+  };
+  for (const Case& c : cases) {
+    TlsServer server("trusted", [](const TlsServer::Send& send) {
+      if (!send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) return;
+      while (send("{ ")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+    Result<long> status = get_discarding(
+        *trusting_test_ca(c.settings), {server.origin() + "/latest.json", "application/json", c.time_limit});
+    ASSERT_FALSE(status) << c.error;
+    EXPECT_THAT(status.error().message, HasSubstr(c.error));
+  }
+}
+
+// The sink sees the announced length, and its refusal ends an endless body at once.
+TEST(CurlTransport, AnEndlessBodyEndsWhenTheSinkRefusesIt) {
+  for (const bool announced : {false, true}) {
+    TlsServer server("trusted", [announced](const TlsServer::Send& send) {
+      if (!send(announced ? "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"
+                          : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) {
+        return;
+      }
+      const std::string zeros(64 << 10, '\0');
+      while (send(zeros)) {
+      }
+    });
+    std::uint64_t taken = 0;
+    std::optional<std::uint64_t> length;
+    Result<long> status = trusting_test_ca()->get(
+        {server.origin() + "/telv-0.2.0", "application/octet-stream"},
+        [&](std::string_view chunk, std::optional<std::uint64_t> announced_length) -> Status {
+          length = announced_length;
+          taken += chunk.size();
+          if (taken > (1u << 20)) return make_error("too much");
+          return {};
+        });
+    ASSERT_FALSE(status) << announced;
+    EXPECT_EQ(status.error().message, "too much") << announced;
+    EXPECT_EQ(length, announced ? std::optional<std::uint64_t>(10'000'000'000) : std::nullopt);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,7 +78,8 @@ class FakeTransport : public HttpTransport {
     }
     long status;
     std::string body;
-    std::optional<Error> error;  // a transport failure in place of a response
+    std::optional<std::uint64_t> announced;  // the Content-Length sent; none: none sent
+    std::optional<Error> error;              // a transport failure in place of a response
   };
 
   void answer(const std::string& url, Answer answer) {
@@ -122,10 +124,10 @@ class FakeTransport : public HttpTransport {
     if (answer.status >= 200 && answer.status <= 299 && !answer.body.empty()) {
       // Two chunks, as a network would deliver them.
       const std::size_t half = answer.body.size() / 2;
-      if (Status taken = sink(std::string_view(answer.body).substr(0, half)); !taken)
-        return taken.error();
-      if (Status taken = sink(std::string_view(answer.body).substr(half)); !taken)
-        return taken.error();
+      for (const std::string_view chunk : {std::string_view(answer.body).substr(0, half),
+                                           std::string_view(answer.body).substr(half)}) {
+        if (Status taken = sink(chunk, answer.announced); !taken) return taken.error();
+      }
     }
     return answer.status;
   }

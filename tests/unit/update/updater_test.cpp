@@ -26,6 +26,7 @@ struct UpdaterFixture {
   std::shared_ptr<FakeTransport> transport = std::make_shared<FakeTransport>();
   testing::TempDir folder;
   std::filesystem::path executable = folder.path() / "telv";
+  UpdateLimits limits;
 
   Result<Updater> updater(std::vector<web::Url> endpoints = {url(kManifestUrl)}) {
     return build_updater(UpdaterSettings{
@@ -34,6 +35,7 @@ struct UpdaterFixture {
         .running_version = version("0.1.10"),
         .transport = transport,
         .executable = executable,
+        .limits = limits,
     });
   }
 };
@@ -106,6 +108,39 @@ TEST(Updater, AnnouncesOnlyAStrictlyNewerRelease) {
   (void)fixture.updater()->check_release();
   ASSERT_EQ(fixture.transport->requests().size(), 1u);
   EXPECT_EQ(fixture.transport->requests()[0].accept, "application/json");
+  EXPECT_EQ(fixture.transport->requests()[0].time_limit, std::chrono::seconds(120));
+}
+
+// A mebibyte holds any real manifest; more is refused as it streams in, and
+// at its first chunk when the response announces more.
+TEST(Updater, RefusesAManifestPastOneMebibyte) {
+  const std::string real = manifest("0.2.0");
+  const std::string at_limit = real + std::string((1u << 20) - real.size(), ' ');
+  FakeTransport::Answer announced{200, real};
+  announced.announced = (1u << 20) + 1;
+  const std::string too_large = "the release manifest is larger than 1048576 bytes";
+  struct Case {
+    const char* name;
+    FakeTransport::Answer answer;
+    std::string error;  // empty: the update is announced
+  };
+  const Case cases[] = {
+      {"at the limit", {200, at_limit}, ""},
+      {"one byte past it", {200, at_limit + " "}, too_large},
+      {"announced past it", announced, too_large},
+  };
+  for (const Case& c : cases) {
+    UpdaterFixture fixture;
+    fixture.transport->answer(kManifestUrl, c.answer);
+    Result<std::optional<ReleaseUpdate>> release = fixture.updater()->check_release();
+    if (c.error.empty()) {
+      ASSERT_TRUE(release) << c.name << ": " << release.error().message;
+      EXPECT_TRUE(release->has_value()) << c.name;
+    } else {
+      ASSERT_FALSE(release) << c.name;
+      EXPECT_EQ(release.error().message, c.error) << c.name;
+    }
+  }
 }
 
 TEST(Updater, ReplacesTheProgramOnlyWithASignedElfFile) {
@@ -113,11 +148,15 @@ TEST(Updater, ReplacesTheProgramOnlyWithASignedElfFile) {
   const std::string new_program = testing::elf_bytes(std::string(300'000, 'n'));
   const std::string installer = "MZ" + std::string(1000, 'w');
 
+  const std::uint64_t size = new_program.size();
+  FakeTransport::Answer announced_past{200, new_program};
+  announced_past.announced = size + 1;
   struct Case {
     const char* name;
     FakeTransport::Answer download;
     std::string signed_bytes;  // what the signature was made over
     std::string error;         // empty: installed
+    std::uint64_t limit = UpdateLimits{}.package_bytes;
   };
   const Case cases[] = {
       {"signed program", {200, new_program}, new_program, ""},
@@ -136,6 +175,17 @@ TEST(Updater, ReplacesTheProgramOnlyWithASignedElfFile) {
        "`Download request failed with status: 599 <unknown status code>`"},
       {"reset", FakeTransport::Answer::failure("Recv failure: Connection reset by peer"),
        new_program, "Recv failure: Connection reset by peer"},
+      {"signed program at the size limit", {200, new_program}, new_program, "", size},
+      {"signed program past the size limit",
+       {200, new_program},
+       new_program,
+       "the update package is larger than " + std::to_string(size - 1) + " bytes",
+       size - 1},
+      {"announced past the size limit",
+       announced_past,
+       new_program,
+       "the update package is larger than " + std::to_string(size) + " bytes",
+       size},
   };
   for (const Case& c : cases) {
     UpdaterFixture fixture;
@@ -147,6 +197,7 @@ TEST(Updater, ReplacesTheProgramOnlyWithASignedElfFile) {
     std::filesystem::remove(signed_file);
     std::filesystem::remove(signed_file.string() + ".minisig");
     fixture.transport->answer(kPackageUrl, c.download);
+    fixture.limits.package_bytes = c.limit;
 
     Status installed = fixture.updater()->download_and_install(
         ReleaseUpdate{version("0.2.0"), url(kPackageUrl), signature});
@@ -169,6 +220,7 @@ TEST(Updater, ReplacesTheProgramOnlyWithASignedElfFile) {
         << c.name;
     ASSERT_EQ(fixture.transport->requests().size(), 1u);
     EXPECT_EQ(fixture.transport->requests()[0].accept, "application/octet-stream");
+    EXPECT_EQ(fixture.transport->requests()[0].time_limit, std::chrono::seconds(3600));
   }
 }
 
