@@ -25,8 +25,8 @@ struct UpdateLimits {
   std::uint64_t manifest_bytes = std::uint64_t{1} << 20;
   std::uint64_t package_bytes = std::uint64_t{512} << 20;
   std::chrono::seconds manifest_time{120};
-  // The largest package still arrives at 150 KB/s (about 1.2 Mbit/s); a
-  // program of this size at a few KB/s.
+  // The largest package still arrives at 150 KB/s (about 1.2 Mbit/s), this
+  // program (under 50 MB) at 14 KB/s.
   std::chrono::seconds package_time{3600};
 };
 
