@@ -36,8 +36,10 @@ void BM_HostileManifestPeakMemory(benchmark::State& state) {
   for (auto _ : state) {
     Result<Updater> updater = build_updater(UpdaterSettings{
         .endpoints = {*web::parse_url("https://updates.example.com/latest.json")},
+        .public_key = {},
         .running_version = *parse_semver("0.1.10"),
         .transport = std::make_shared<ZerosTransport>(),
+        .executable = {},
     });
     if (updater->check_release()) state.SkipWithError("the manifest was taken");
   }
