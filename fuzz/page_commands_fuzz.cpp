@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/setup_app.h"
@@ -23,6 +24,7 @@
 #include "shell/memory/memory_backend.h"
 #include "shell/memory/memory_notifications.h"
 #include "shell/notification_component.h"
+#include "shell/page_json.h"
 #include "web/utf8.h"
 
 namespace {
@@ -76,8 +78,11 @@ bool clean_label(const std::string& label) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  nlohmann::json args = nlohmann::json::parse(data + 1, data + size, nullptr, false);
-  if (args.is_discarded()) return 0;
+  // Read as the program reads a page's call, which refuses one nested too deep.
+  lib::shell::PageJson read = lib::shell::read_page_json(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
+  if (read.value.is_discarded() || read.too_deep) return 0;
+  nlohmann::json args = std::move(read.value);
   Harness& h = harness();
   const std::string command = kCommands[data[0] % 5];
   h.backend->window("main").focused = (data[0] & 0x80) != 0;
