@@ -110,12 +110,12 @@ class PageBridge(unittest.TestCase):
                 )
 
     def test_a_count_beyond_a_double_is_refused_by_the_command(self):
-        call = """'{"id":900000001,"name":"set_badge","args":{"count":1e400}}'"""
+        # JSON.rawJSON puts the number into the call's text as it is written.
+        body = 'return __telvShell.invoke("set_badge", { count: JSON.rawJSON("1e400") });'
         self.assertEqual(
-            self.raw_call(self.hosted_page(), call, "900000001"),
-            {"resolved": {"id": "900000001", "ok": False,
-                          "error": "invalid args `count` for command `set_badge`: "
-                                   "invalid type: number out of range, expected u32"}},
+            self.run_in_page(body),
+            {"rejected": "invalid args `count` for command `set_badge`: "
+                         "invalid type: number out of range, expected u32"},
         )
 
     def test_a_call_nested_past_the_bound_is_answered_and_the_program_lives(self):
@@ -138,6 +138,13 @@ class PageBridge(unittest.TestCase):
                 self.assertIsNone(self.program.poll())
                 report = self.session.act(page, {"invoke": {"name": "update_ready", "args": None}}, "invoke")
                 self.assertEqual(report["outcome"], next_answer)
+
+    def test_arguments_too_deep_for_the_page_to_write_are_refused_in_the_page(self):
+        body = """
+            var deep = [];
+            for (var i = 0; i < 200000; i++) deep = [deep];
+            return __telvShell.invoke("notify", { title: deep });"""
+        self.assertEqual(self.run_in_page(body), {"rejected": "the page call's arguments cannot be sent as JSON"})
 
     def test_a_replaced_to_json_rejects_with_a_clear_text(self):
         cases = [
