@@ -43,12 +43,15 @@ class BoundedBuilder {
     if (skipped_ == 0) slot_ = &(*open_.back())[std::move(key)];
     return true;
   }
-  bool parse_error(std::size_t, const std::string&, const json::exception& error) {
+  bool parse_error(std::size_t, const std::string& token, const json::exception& error) {
     error_ = error.id;
+    stopped_at_ = token;
     return false;
   }
 
+  // The reader's error code and the token it stopped at, once it stopped.
   int error() const { return error_; }
+  const std::string& stopped_at() const { return stopped_at_; }
   bool too_deep() const { return too_deep_; }
   json take() { return std::move(root_); }
 
@@ -111,37 +114,16 @@ class BoundedBuilder {
   std::size_t skipped_ = 0;  // containers open beyond the bound
   bool too_deep_ = false;
   int error_ = 0;
-};
-
-// Records only the reader's error and the token it stopped at.
-struct ErrorOnly {
-  bool null() { return true; }
-  bool boolean(bool) { return true; }
-  bool number_integer(json::number_integer_t) { return true; }
-  bool number_unsigned(json::number_unsigned_t) { return true; }
-  bool number_float(json::number_float_t, const json::string_t&) { return true; }
-  bool string(json::string_t&) { return true; }
-  bool binary(json::binary_t&) { return true; }
-  bool start_object(std::size_t) { return true; }
-  bool end_object() { return true; }
-  bool start_array(std::size_t) { return true; }
-  bool end_array() { return true; }
-  bool key(json::string_t&) { return true; }
-  bool parse_error(std::size_t, const std::string& token, const json::exception& error) {
-    error_ = error.id;
-    token_ = token;
-    return false;
-  }
-  int error_ = 0;
-  std::string token_;
+  std::string stopped_at_;
 };
 
 // Whether `token` is one number that the library refuses only because a
 // double cannot hold it: the test that its reader applies to the whole text.
 bool beyond_double_range(std::string_view token) {
-  ErrorOnly reader;
+  const std::vector<Infinity> none;
+  BoundedBuilder reader(none);
   json::sax_parse(token, &reader);
-  return reader.error_ == kNumberOverflow && reader.token_ == token;
+  return reader.error() == kNumberOverflow && reader.stopped_at() == token;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -93,8 +93,8 @@ std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view 
   const json* name = member(call.value, "name");
   const json reply_id = id != nullptr ? *id : json(nullptr);
   if (call.too_deep) {
-    return UnreadableMessage{
-        reply_id, "the page call nests deeper than " + std::to_string(kMaxPageJsonDepth) + " levels"};
+    return UnreadableMessage{reply_id, "the page call nests deeper than " +
+                                           std::to_string(kMaxPageJsonDepth) + " levels"};
   }
   if (id == nullptr || !id->is_number_integer()) {
     return UnreadableMessage{reply_id, "the page call's id is not an integer"};

@@ -66,9 +66,10 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
   EXPECT_EQ(icon.image->width, 64u);
   EXPECT_EQ(icon.image->height, 64u);
   EXPECT_EQ(icon.image->rgba.size(), 64u * 64u * 4u);
-  EXPECT_EQ(shell::memory::describe_menu(icon.menu),
-            "open=Open telv | - | new_chat=New Chat | - | update=Check for Updates\xE2\x80\xA6 | - | "
-            "quit=Quit telv");
+  EXPECT_EQ(
+      shell::memory::describe_menu(icon.menu),
+      "open=Open telv | - | new_chat=New Chat | - | update=Check for Updates\xE2\x80\xA6 | - | "
+      "quit=Quit telv");
 
   TrayState& tray = test.app->state<TrayState>();
   EXPECT_EQ(tray.labels, default_tray_labels());

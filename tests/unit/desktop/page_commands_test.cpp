@@ -222,7 +222,8 @@ TEST_F(PageCommands, SetTrayMenuStoresCleanLabelsAndRebuildsOnlyOnChange) {
   };
   const std::string update = " | - | update=Check for Updates\xE2\x80\xA6 | - | quit=Quit telv";
   const std::string plain = "open=Open telv | - | new_chat=New Chat" + update;
-  const std::string decisions = "open=Open telv | - | new_chat=New Chat | new_decision=New Decision" + update;
+  const std::string decisions =
+      "open=Open telv | - | new_chat=New Chat | new_decision=New Decision" + update;
   const std::string translated =
       "open=Öffnen telv | - | new_chat=New Chat | new_decision=New Decision" + update;
   const Step steps[] = {

@@ -17,9 +17,9 @@ std::string nested(std::size_t depth, const std::string& inside = "") {
 }
 
 TEST(PageJson, ReadsWhatTheLibraryReads) {
-  for (const char* text : {R"({"id":1,"name":"n","args":{"labels":["a",{"b":null}],"x":-2.5}})",
-                           R"({"a":1,"a":2})", "[]", R"("\u00e9")", "18446744073709551615",
-                           "-9223372036854775808", "1e-400"}) {
+  for (const char* text :
+       {R"({"id":1,"name":"n","args":{"labels":["a",{"b":null}],"x":-2.5}})", R"({"a":1,"a":2})",
+        "[]", R"("\u00e9")", "18446744073709551615", "-9223372036854775808", "1e-400"}) {
     const PageJson read = read_page_json(text);
     EXPECT_EQ(read.value, json::parse(text)) << text;
     EXPECT_FALSE(read.too_deep) << text;
@@ -27,8 +27,8 @@ TEST(PageJson, ReadsWhatTheLibraryReads) {
 }
 
 TEST(PageJson, RefusesWhatIsNotJson) {
-  for (const char* text : {"", "[1,", "[1e400", "{\"a\":1}x", "01e400", "[1e400-1]", "tru1e400",
-                           "\"1e400", "[--1]"}) {
+  for (const char* text :
+       {"", "[1,", "[1e400", "{\"a\":1}x", "01e400", "[1e400-1]", "tru1e400", "\"1e400", "[--1]"}) {
     EXPECT_TRUE(read_page_json(text).value.is_discarded()) << text;
   }
 }
@@ -55,7 +55,8 @@ TEST(PageJson, LeavesOutWhatIsNestedPastTheBound) {
        json::parse("[1," + nested(kMaxPageJsonDepth - 1, "null") + ",3]"), true},
       // Far past the bound, with no deeper stack, and what follows still counts.
       {R"({"args":)" + nested(200000) + R"(,"id":7})",
-       {{"args", json::parse(nested(kMaxPageJsonDepth - 1, "null"))}, {"id", 7}}, true},
+       {{"args", json::parse(nested(kMaxPageJsonDepth - 1, "null"))}, {"id", 7}},
+       true},
       {deep_objects, json::parse(cut_objects), true},
   };
   for (const Case& c : cases) {
@@ -75,7 +76,8 @@ TEST(PageJson, ANumberBeyondADoubleIsAnInfinity) {
       {"1e400", kInfinity},
       {"-1e400", -kInfinity},
       {"1" + std::string(400, '0'), kInfinity},
-      {R"([1e400,2,-1E+999,1.5,18446744073709551616])", {kInfinity, 2, -kInfinity, 1.5, 1.8446744073709552e19}},
+      {R"([1e400,2,-1E+999,1.5,18446744073709551616])",
+       {kInfinity, 2, -kInfinity, 1.5, 1.8446744073709552e19}},
       // Numbers inside strings are text; an escaped quote does not end the string.
       {R"({"1e400":"a\"1e400","b":1e400})", {{"1e400", "a\"1e400"}, {"b", kInfinity}}},
       // Numbers in what is left out still count: the infinity lands on the id.

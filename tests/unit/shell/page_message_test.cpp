@@ -93,8 +93,8 @@ TEST(PageMessage, UnreadableCallsKeepTheirIdForTheAnswer) {
 
 TEST(PageMessage, ReadsArgumentsUpToTheBoundAndNumbersBeyondADouble) {
   const std::string at_bound = std::string(254, '[') + std::string(254, ']');
-  auto read = read_page_message(message(R"({"id":1,"name":"notify","args":{"title":)" +
-                                        at_bound + R"(,"count":-1e400}})"));
+  auto read = read_page_message(
+      message(R"({"id":1,"name":"notify","args":{"title":)" + at_bound + R"(,"count":-1e400}})"));
   const auto* call = std::get_if<PageMessage>(&read);
   ASSERT_NE(call, nullptr);
   EXPECT_EQ(call->args["title"], json::parse(at_bound));
