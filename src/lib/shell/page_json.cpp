@@ -120,6 +120,8 @@ class BoundedBuilder {
 // Whether `token` is one number that the library refuses only because a
 // double cannot hold it: the test that its reader applies to the whole text.
 bool beyond_double_range(std::string_view token) {
+  // Without an exponent, fewer than 309 digits stay below 1e308.
+  if (token.size() < 309 && token.find_first_of("eE") == std::string_view::npos) return false;
   const std::vector<Infinity> none;
   BoundedBuilder reader(none);
   json::sax_parse(token, &reader);
