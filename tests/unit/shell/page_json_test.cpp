@@ -76,6 +76,9 @@ TEST(PageJson, ANumberBeyondADoubleIsAnInfinity) {
       {"1e400", kInfinity},
       {"-1e400", -kInfinity},
       {"1" + std::string(400, '0'), kInfinity},
+      {"2" + std::string(308, '0'), kInfinity},  // 309 digits, no exponent
+      // 308 digits always fit.
+      {"[1e400," + std::string(308, '9') + "]", {kInfinity, json::parse(std::string(308, '9'))}},
       {R"([1e400,2,-1E+999,1.5,18446744073709551616])",
        {kInfinity, 2, -kInfinity, 1.5, 1.8446744073709552e19}},
       // Numbers inside strings are text; an escaped quote does not end the string.
