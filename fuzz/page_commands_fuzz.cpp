@@ -1,6 +1,7 @@
 // Feeds page arguments to the five page commands on the in-memory backend.
 // The first byte picks the command and whether the main window has the
-// focus; the rest is the arguments' JSON text. Every call must be answered,
+// focus; the rest is the arguments' JSON text, read as the program reads it
+// (and as the library reads it, where it can). Every call must be answered,
 // a refused call must change nothing, and the stored tray labels must stay
 // clean.
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/setup_app.h"
@@ -23,6 +25,7 @@
 #include "shell/memory/memory_backend.h"
 #include "shell/memory/memory_notifications.h"
 #include "shell/notification_component.h"
+#include "shell/page_json.h"
 #include "web/utf8.h"
 
 namespace {
@@ -76,8 +79,14 @@ bool clean_label(const std::string& label) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  nlohmann::json args = nlohmann::json::parse(data + 1, data + size, nullptr, false);
-  if (args.is_discarded()) return 0;
+  // Read as the program reads a page's call, which refuses one nested too deep;
+  // what the library reads as well must come out the same.
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  lib::shell::PageJson read = lib::shell::read_page_json(text);
+  if (read.value.is_discarded() || read.too_deep) return 0;
+  const nlohmann::json library = nlohmann::json::parse(text, nullptr, false);
+  if (!library.is_discarded() && library != read.value) fail("read otherwise", std::string(text));
+  nlohmann::json args = std::move(read.value);
   Harness& h = harness();
   const std::string command = kCommands[data[0] % 5];
   h.backend->window("main").focused = (data[0] & 0x80) != 0;

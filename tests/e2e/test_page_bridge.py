@@ -81,20 +81,70 @@ class PageBridge(unittest.TestCase):
         refused = self.run_in_page('return __telvShell.invoke("nope\\ud800", {});')
         self.assertEqual(refused, {"rejected": "Command nope\ufffd not allowed by ACL"})
 
-    def test_a_call_whose_id_is_not_an_integer_is_answered(self):
+    def raw_call(self, page, call_text, id_text):
+        """Sends a call text of the page's own making (a JS expression) past the
+        invoke function; gives the reply whose id is the value of `id_text`."""
         body = """
+            var id = %s;
             return new Promise(function (resolve) {
               window.addEventListener("telv-shell-reply", function (event) {
                 var reply = JSON.parse(event.detail);
-                if (reply.id === "x") resolve(reply);
+                if (reply.id === id) resolve({ id: String(reply.id), ok: reply.ok, error: reply.error });
               });
-              var call = JSON.stringify({ id: "x", name: "notify", args: {} });
-              window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: call }));
-            });"""
+              window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: %s }));
+            });""" % (id_text, call_text)
+        return self.session.act(page, {"run": body}, "run")["outcome"]
+
+    def test_a_call_whose_id_is_not_an_integer_is_answered(self):
+        # Numbers beyond a double's range read as infinities in the page.
+        cases = [
+            ("a text", """'{"id":"x","name":"notify","args":{}}'""", '"x"', "x"),
+            ("1e309", """'{"id":1e309,"name":"update_ready","args":null}'""", "Infinity", "Infinity"),
+            ("-1e309, last", """'{"name":"update_ready","id":-1e309}'""", "-Infinity", "-Infinity"),
+        ]
+        for name, call, id_text, reply_id in cases:
+            with self.subTest(name):
+                self.assertEqual(
+                    self.raw_call(self.hosted_page(), call, id_text),
+                    {"resolved": {"id": reply_id, "ok": False, "error": "the page call's id is not an integer"}},
+                )
+
+    def test_a_count_beyond_a_double_is_refused_by_the_command(self):
+        # JSON.rawJSON puts the number into the call's text as it is written.
+        body = 'return __telvShell.invoke("set_badge", { count: JSON.rawJSON("1e400") });'
         self.assertEqual(
             self.run_in_page(body),
-            {"resolved": {"id": "x", "ok": False, "error": "the page call's id is not an integer"}},
+            {"rejected": "invalid args `count` for command `set_badge`: "
+                         "invalid type: number out of range, expected u32"},
         )
+
+    def test_a_call_nested_past_the_bound_is_answered_and_the_program_lives(self):
+        call = """'{"id":900000002,"name":"notify","args":{"title":' +
+                  "[".repeat(200000) + "]".repeat(200000) + '}}'"""
+        data_url = "data:text/html,<!DOCTYPE html><script src='%s/fixture.js'></script>" % HOSTED_ORIGIN
+        # The hosted page holds the grants; a data: document none, and is read all the same.
+        cases = [("hosted", None, {"resolved": None}),
+                 ("a data: URL", data_url, {"rejected": "Command update_ready not allowed by ACL"})]
+        for name, url, next_answer in cases:
+            with self.subTest(name):
+                page = self.hosted_page()
+                if url:
+                    page = self.session.navigate(page, url, prefix=url.split(",")[0])
+                self.assertEqual(
+                    self.raw_call(page, call, "900000002"),
+                    {"resolved": {"id": "900000002", "ok": False,
+                                  "error": "the page call nests deeper than 256 levels"}},
+                )
+                self.assertIsNone(self.program.poll())
+                report = self.session.act(page, {"invoke": {"name": "update_ready", "args": None}}, "invoke")
+                self.assertEqual(report["outcome"], next_answer)
+
+    def test_arguments_too_deep_for_the_page_to_write_are_refused_in_the_page(self):
+        body = """
+            var deep = [];
+            for (var i = 0; i < 200000; i++) deep = [deep];
+            return __telvShell.invoke("notify", { title: deep });"""
+        self.assertEqual(self.run_in_page(body), {"rejected": "the page call's arguments cannot be sent as JSON"})
 
     def test_a_replaced_to_json_rejects_with_a_clear_text(self):
         cases = [

@@ -1,6 +1,7 @@
 #include "desktop/page_command_args.h"
 
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace telv_desktop_lib {
@@ -18,6 +19,10 @@ std::string found(const nlohmann::json& value) {
       return "object";
     case nlohmann::json::value_t::null:
       return "null";
+    case nlohmann::json::value_t::number_float:
+      // A number beyond a double's range, which JSON cannot write.
+      if (std::isinf(value.get<double>())) return "number out of range";
+      [[fallthrough]];
     default:
       return std::string(value.type_name()) + " " +
              value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);

@@ -1,6 +1,11 @@
 #include "shell/page_message.h"
 
+#include <cmath>
 #include <optional>
+#include <string>
+#include <utility>
+
+#include "shell/page_json.h"
 
 namespace telv_desktop_lib::shell {
 namespace {
@@ -74,7 +79,7 @@ std::string replace_lone_surrogate_escapes(std::string_view text) {
 }
 
 std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view text) {
-  const json outer = json::parse(text, nullptr, false);
+  const json outer = read_page_json(text).value;
   const json* call_text = outer.is_object() ? member(outer, "call") : nullptr;
   const json* top = outer.is_object() ? member(outer, "top") : nullptr;
   const json* href = outer.is_object() ? member(outer, "href") : nullptr;
@@ -82,12 +87,15 @@ std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view 
       href == nullptr || !href->is_string()) {
     return UnreadableMessage{nullptr, "the page call could not be read"};
   }
-  json call =
-      json::parse(replace_lone_surrogate_escapes(call_text->get<std::string>()), nullptr, false);
-  if (!call.is_object()) return UnreadableMessage{nullptr, "the page call could not be read"};
-  const json* id = member(call, "id");
-  const json* name = member(call, "name");
+  PageJson call = read_page_json(replace_lone_surrogate_escapes(call_text->get<std::string>()));
+  if (!call.value.is_object()) return UnreadableMessage{nullptr, "the page call could not be read"};
+  const json* id = member(call.value, "id");
+  const json* name = member(call.value, "name");
   const json reply_id = id != nullptr ? *id : json(nullptr);
+  if (call.too_deep) {
+    return UnreadableMessage{reply_id, "the page call nests deeper than " +
+                                           std::to_string(kMaxPageJsonDepth) + " levels"};
+  }
   if (id == nullptr || !id->is_number_integer()) {
     return UnreadableMessage{reply_id, "the page call's id is not an integer"};
   }
@@ -97,7 +105,7 @@ std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view 
   PageMessage out;
   out.id = *id;
   out.name = name->get<std::string>();
-  if (const json* args = member(call, "args")) out.args = *args;
+  if (auto args = call.value.find("args"); args != call.value.end()) out.args = std::move(*args);
   if (!out.args.is_null() && !out.args.is_object()) {
     return UnreadableMessage{reply_id, "page call arguments must be an object"};
   }
@@ -107,13 +115,18 @@ std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view 
 }
 
 std::string page_reply_text(const json& id, const Result<json>& result) {
-  json reply = {{"id", id}, {"ok", result.ok()}};
+  json reply = {{"ok", result.ok()}};
   if (result.ok()) {
     reply["value"] = result.value();
   } else {
     reply["error"] = result.error().message;
   }
-  return reply.dump(-1, ' ', false, json::error_handler_t::replace);
+  // JSON has no infinity; a number beyond a double's range is one in the page.
+  std::string id_text = id.is_number_float() && std::isinf(id.get<double>())
+                            ? (id.get<double>() < 0 ? "-1e999" : "1e999")
+                            : id.dump(-1, ' ', false, json::error_handler_t::replace);
+  return "{\"id\":" + id_text + "," +
+         reply.dump(-1, ' ', false, json::error_handler_t::replace).substr(1);
 }
 
 }  // namespace telv_desktop_lib::shell

@@ -7,6 +7,7 @@
 #include "desktop/page_bridge.h"
 #include "desktop/tray_state.h"
 #include "shell/local_scheme.h"
+#include "shell/memory/memory_backend.h"
 #include "shell/test_app.h"
 #include "shell/tray_image.h"
 #include "update/release_fixture.h"
@@ -55,6 +56,20 @@ TEST(SetupApp, OpensTheMainWindowOnThePlaceholderThenSendsItToTheApp) {
   EXPECT_TRUE(hosted_page_may_notify(*test.app, "https://app.example.com:8443/x"));
   EXPECT_FALSE(hosted_page_may_notify(*test.app, "https://app.example.com/x"));
   EXPECT_EQ(test.app->state<AppUrl>().url, url.url);
+
+  const shell::TrayOptions& icon = test.backend->tray("main").options;
+  EXPECT_EQ(icon.id, "main");
+  EXPECT_EQ(icon.tooltip, "telv");
+  EXPECT_TRUE(icon.icon_as_template);
+  EXPECT_FALSE(icon.menu_on_left_click);
+  ASSERT_TRUE(icon.image);
+  EXPECT_EQ(icon.image->width, 64u);
+  EXPECT_EQ(icon.image->height, 64u);
+  EXPECT_EQ(icon.image->rgba.size(), 64u * 64u * 4u);
+  EXPECT_EQ(
+      shell::memory::describe_menu(icon.menu),
+      "open=Open telv | - | new_chat=New Chat | - | update=Check for Updates\xE2\x80\xA6 | - | "
+      "quit=Quit telv");
 
   TrayState& tray = test.app->state<TrayState>();
   EXPECT_EQ(tray.labels, default_tray_labels());

@@ -8,6 +8,8 @@
 
 #include "desktop/desktop_app.h"
 #include "desktop/tray_state.h"
+#include "shell/memory/memory_backend.h"
+#include "shell/page_json.h"
 #include "shell/test_app.h"
 #include "update/updates.h"
 
@@ -64,7 +66,7 @@ TEST_F(PageCommands, TakesOnlyTheFiveNamesExactly) {
 TEST_F(PageCommands, RefusesTheFirstArgumentItCannotReadAndChangesNothing) {
   struct Case {
     const char* command;
-    const char* args;  // JSON text
+    const char* args;  // JSON text, read as the program reads a page's
     const char* error;
   };
   const Case cases[] = {
@@ -98,6 +100,12 @@ TEST_F(PageCommands, RefusesTheFirstArgumentItCannotReadAndChangesNothing) {
        "invalid args `count` for command `set_badge`: invalid type: number 3.0, expected u32"},
       {"set_badge", R"({"count":1e0})",
        "invalid args `count` for command `set_badge`: invalid type: number 1.0, expected u32"},
+      {"set_badge", R"({"count":1e400})",
+       "invalid args `count` for command `set_badge`: invalid type: number out of range, "
+       "expected u32"},
+      {"set_badge", R"({"count":-1e400})",
+       "invalid args `count` for command `set_badge`: invalid type: number out of range, "
+       "expected u32"},
       {"set_badge", R"({"count":"3"})",
        "invalid args `count` for command `set_badge`: invalid type: string \"3\", expected u32"},
       {"set_tray_menu", R"({"decisions":true})",
@@ -125,7 +133,7 @@ TEST_F(PageCommands, RefusesTheFirstArgumentItCannotReadAndChangesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " " + c.args);
-    EXPECT_EQ(rejection(c.command, json::parse(c.args)), c.error);
+    EXPECT_EQ(rejection(c.command, shell::read_page_json(c.args).value), c.error);
   }
   EXPECT_THAT(shown(), ElementsAre());
   EXPECT_THAT(test_.backend->log(), ElementsAre());
@@ -210,27 +218,37 @@ TEST_F(PageCommands, SetTrayMenuStoresCleanLabelsAndRebuildsOnlyOnChange) {
   struct Step {
     const char* args;
     std::size_t rebuilds;  // menus set so far
+    std::string menu;      // what the tray shows after the step
   };
+  const std::string update = " | - | update=Check for Updates\xE2\x80\xA6 | - | quit=Quit telv";
+  const std::string plain = "open=Open telv | - | new_chat=New Chat" + update;
+  const std::string decisions =
+      "open=Open telv | - | new_chat=New Chat | new_decision=New Decision" + update;
+  const std::string translated =
+      "open=Öffnen telv | - | new_chat=New Chat | new_decision=New Decision" + update;
   const Step steps[] = {
-      {R"({"labels":{},"decisions":false})", 0},  // the defaults as they stand
-      {R"({"labels":{},"decisions":true})", 1},
-      {R"({"labels":[],"decisions":true})", 1},
-      {R"({"labels":{"open":"Open","open":"  Öffnen\n telv "},"decisions":true})", 2},
-      {R"({"labels":{"open":"Öffnen telv","other":5},"decisions":true})", 2},
-      {R"({"labels":["Öffnen telv","Chat"],"decisions":true})", 3},
+      {R"({"labels":{},"decisions":false})", 0, plain},  // the defaults as they stand
+      {R"({"labels":{},"decisions":true})", 1, decisions},
+      {R"({"labels":[],"decisions":true})", 1, decisions},
+      {R"({"labels":{"open":"Open","open":"  Öffnen\n telv "},"decisions":true})", 2, translated},
+      {R"({"labels":{"open":"Öffnen telv","other":5},"decisions":true})", 2, translated},
+      {R"({"labels":["Öffnen telv","Chat"],"decisions":true})", 3,
+       "open=Öffnen telv | - | new_chat=Chat | new_decision=New Decision" + update},
+      {R"({"labels":["Öffnen telv","Chat"],"decisions":false})", 4,
+       "open=Öffnen telv | - | new_chat=Chat" + update},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.args);
     EXPECT_EQ(rejection("set_tray_menu", json::parse(step.args)), "resolved null");
     EXPECT_EQ(menus_set(), step.rebuilds);
+    EXPECT_EQ(shell::memory::describe_menu(test_.backend->tray("main").menu), step.menu);
   }
   TrayLabels expected = default_tray_labels();
   expected.open = "Öffnen telv";
   expected.new_chat = "Chat";
   TrayState& tray = test_.app->state<TrayState>();
   EXPECT_EQ(tray.labels, expected);
-  EXPECT_TRUE(tray.decisions);
-  EXPECT_EQ(test_.backend->tray("main").menu.entries.size(), 8u);
+  EXPECT_FALSE(tray.decisions);
 }
 
 TEST_F(PageCommands, UpdateReadyAndRestartFollowTheReadyVersion) {

@@ -8,6 +8,7 @@
 #include "desktop/desktop_app.h"
 #include "desktop/page_commands.h"
 #include "desktop/tray_state.h"
+#include "shell/memory/memory_backend.h"
 #include "shell/test_app.h"
 #include "update/updates.h"
 
@@ -15,17 +16,6 @@ namespace telv_desktop_lib {
 namespace {
 
 using ::testing::ElementsAre;
-
-// The menu as the in-memory backend writes it.
-std::string described(const shell::Menu& menu) {
-  std::string out;
-  for (const shell::MenuEntry& entry : menu.entries) {
-    if (!out.empty()) out += " | ";
-    const auto* item = std::get_if<shell::MenuItem>(&entry);
-    out += item ? item->id + "=" + item->text : "-";
-  }
-  return out;
-}
 
 class TrayMenu : public ::testing::Test {
  protected:
@@ -67,7 +57,7 @@ TEST_F(TrayMenu, FollowsTheLabelsTheFlagAndTheReadyVersion) {
     updates().ready_version = c.ready;
     Result<shell::Menu> menu = build_tray_menu(*test_.app);
     ASSERT_TRUE(menu);
-    EXPECT_EQ(described(*menu), c.menu);
+    EXPECT_EQ(shell::memory::describe_menu(*menu), c.menu);
   }
 }
 
@@ -105,7 +95,7 @@ TEST_F(TrayMenu, ARebuildFromAnotherThreadNeverSetsAStaleMenu) {
   test_.backend->run_posted();
   update_thread.join();
 
-  EXPECT_THAT(described(test_.backend->tray("main").menu),
+  EXPECT_THAT(shell::memory::describe_menu(test_.backend->tray("main").menu),
               ::testing::StartsWith("open=Show telv |"));
 }
 

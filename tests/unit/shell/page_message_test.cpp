@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <string>
+
 namespace telv_desktop_lib::shell {
 namespace {
 
@@ -55,6 +58,10 @@ TEST(PageMessage, UnreadableCallsKeepTheirIdForTheAnswer) {
     json id;
     const char* error;
   };
+  const std::string deep = std::string(300, '[') + std::string(300, ']');
+  // What is left of it under the call: arrays down to the bound, null inside.
+  const json cut = json::parse(std::string(255, '[') + "null" + std::string(255, ']'));
+  const char* too_deep = "the page call nests deeper than 256 levels";
   const Case cases[] = {
       {message(R"({"id":"x","name":"notify","args":{}})"), "x",
        "the page call's id is not an integer"},
@@ -65,6 +72,11 @@ TEST(PageMessage, UnreadableCallsKeepTheirIdForTheAnswer) {
        "page call arguments must be an object"},
       {message(R"({"id":6,"name":"notify","args":"x"})"), 6,
        "page call arguments must be an object"},
+      {message(R"({"id":1e309,"name":"notify"})"), std::numeric_limits<double>::infinity(),
+       "the page call's id is not an integer"},
+      {message(R"({"id":8,"name":"notify","args":{"title":)" + deep + "}}"), 8, too_deep},
+      {message(R"({"name":"notify","args":)" + deep + R"(,"id":9})"), 9, too_deep},
+      {message(R"({"id":)" + deep + "}"), cut, too_deep},
       {message(R"({"id":7,)"), nullptr, "the page call could not be read"},
       {message(R"(42)"), nullptr, "the page call could not be read"},
       {R"({"call":"{}","top":1,"href":""})", nullptr, "the page call could not be read"},
@@ -79,10 +91,25 @@ TEST(PageMessage, UnreadableCallsKeepTheirIdForTheAnswer) {
   }
 }
 
+TEST(PageMessage, ReadsArgumentsUpToTheBoundAndNumbersBeyondADouble) {
+  const std::string at_bound = std::string(254, '[') + std::string(254, ']');
+  auto read = read_page_message(
+      message(R"({"id":1,"name":"notify","args":{"title":)" + at_bound + R"(,"count":-1e400}})"));
+  const auto* call = std::get_if<PageMessage>(&read);
+  ASSERT_NE(call, nullptr);
+  EXPECT_EQ(call->args["title"], json::parse(at_bound));
+  EXPECT_EQ(call->args["count"], -std::numeric_limits<double>::infinity());
+}
+
 TEST(PageMessage, ReplyCarriesTheIdAndTheValueOrTheError) {
+  constexpr double kInfinity = std::numeric_limits<double>::infinity();
   EXPECT_EQ(page_reply_text(2, json(nullptr)), R"({"id":2,"ok":true,"value":null})");
   EXPECT_EQ(page_reply_text("x", make_error("no \xFF")),
-            "{\"error\":\"no \xEF\xBF\xBD\",\"id\":\"x\",\"ok\":false}");
+            "{\"id\":\"x\",\"error\":\"no \xEF\xBF\xBD\",\"ok\":false}");
+  // Ids the page reads as Infinity and -Infinity, as it read them in its call.
+  EXPECT_EQ(page_reply_text(kInfinity, make_error("e")), R"({"id":1e999,"error":"e","ok":false})");
+  EXPECT_EQ(page_reply_text(-kInfinity, make_error("e")),
+            R"({"id":-1e999,"error":"e","ok":false})");
 }
 
 }  // namespace

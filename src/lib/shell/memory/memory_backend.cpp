@@ -19,23 +19,13 @@ std::string text(const Cookie& c) {
          "; SameSite=" + kSameSite[static_cast<int>(c.same_site)];
 }
 
-std::string text(const std::vector<MenuEntry>& entries) {
-  std::string out;
-  for (const MenuEntry& entry : entries) {
-    if (!out.empty()) out += " | ";
-    const auto* item = std::get_if<MenuItem>(&entry);
-    out += item ? item->id + "=" + item->text : "-";
-  }
-  return out;
-}
-
 class MemoryTray : public BackendTray {
  public:
   MemoryTray(MemoryBackend& backend, TrayIconState& state)
       : backend_(backend), state_(state), label_("tray " + state.options.id) {}
 
   Status set_menu(const Menu& menu) override {
-    Status status = backend_.record(label_, "set_menu", text(menu.entries));
+    Status status = backend_.record(label_, "set_menu", describe_menu(menu));
     if (status) state_.menu = menu;
     return status;
   }
@@ -151,6 +141,16 @@ class MemoryWindow : public BackendWindow {
 
 }  // namespace
 
+std::string describe_menu(const Menu& menu) {
+  std::string out;
+  for (const MenuEntry& entry : menu.entries) {
+    if (!out.empty()) out += " | ";
+    const auto* item = std::get_if<MenuItem>(&entry);
+    out += item ? item->id + "=" + item->text : "-";
+  }
+  return out;
+}
+
 MemoryBackend::MemoryBackend() = default;
 MemoryBackend::~MemoryBackend() = default;
 
@@ -260,9 +260,10 @@ Result<std::unique_ptr<BackendWindow>> MemoryBackend::create_window(const Window
 
 Result<Menu> MemoryBackend::create_menu(std::vector<MenuEntry> entries) {
   assert(is_ui_thread());
-  log_.push_back("create_menu " + text(entries));
+  Menu menu{std::move(entries)};
+  log_.push_back("create_menu " + describe_menu(menu));
   if (auto it = failures_.find("create_menu"); it != failures_.end()) return make_error(it->second);
-  return Menu{std::move(entries)};
+  return menu;
 }
 
 Result<std::unique_ptr<BackendTray>> MemoryBackend::create_tray(const TrayOptions& options,

@@ -43,12 +43,15 @@ struct TrayIconState {
   TraySinks sinks;
 };
 
+// A menu as the log writes it: entries "id=text", "-" for a separator, joined by " | ".
+std::string describe_menu(const Menu& menu);
+
 // The in-memory platform the unit tests drive. Windows start at
 // kInitialPosition with their logical size as physical size (scale 1).
 // Every request is logged in order as "<label>: <request>[ <argument>]", for
 // example "main: show" or "main: set_outer_position 10,20"; queries are not.
 // Tray icons log as "tray <id>: <request>", menus as "create_menu <entries>"
-// with entries written "id=text" and "-" for a separator, joined by " | ".
+// with the entries as describe_menu writes them.
 // Moving or resizing a window through a request reports the event at once,
 // before the request returns.
 class MemoryBackend : public Backend {
