@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/app_description.h"
 #include "shell/component.h"
 #include "web/url.h"
 
@@ -37,6 +38,10 @@ class DeepLinkState {
   mutable std::mutex mutex_;
   std::optional<std::vector<web::Url>> current_;
 };
+
+// The link schemes of the description's component settings ("deep-link" /
+// "desktop" / "schemes"); none when it has none.
+std::vector<std::string> deep_link_schemes(const AppDescription& description);
 
 // Registers DeepLinkState with the schemes of the description's component
 // settings ("deep-link" / "desktop" / "schemes") and takes the link of the

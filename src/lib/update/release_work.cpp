@@ -29,6 +29,7 @@ CheckOutcome run_release_work(shell::Application& app) {
       .running_version = app.description().package.version,
       .transport = environment->transport,
       .executable = environment->executable,
+      .staged_files = environment->staged_files,
   });
   if (!updater) return failed(updater.error().message);
   Result<std::optional<ReleaseUpdate>> release = updater->check_release();

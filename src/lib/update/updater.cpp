@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "update/http_status.h"
-#include "update/staged_executable.h"
 #include "update/update_manifest.h"
 #include "update/update_signature.h"
 
@@ -112,7 +111,7 @@ Result<std::optional<ReleaseUpdate>> Updater::check_release() const {
 }
 
 Status Updater::download_and_install(const ReleaseUpdate& update) const {
-  Result<StagedExecutable> staged = StagedExecutable::create(settings_.executable);
+  Result<StagedExecutable> staged = StagedExecutable::create(settings_.executable, settings_.staged_files);
   if (!staged) return staged.error();
   Result<long> status = settings_.transport->get(
       HttpRequest{update.download_url.serialize(), "application/octet-stream"},

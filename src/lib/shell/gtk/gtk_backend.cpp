@@ -225,7 +225,7 @@ Result<std::unique_ptr<BackendTray>> GtkBackend::create_tray(const TrayOptions& 
   return tray;
 }
 
-Status GtkBackend::relaunch() { return relaunch_after_exit(executable_); }
+Status GtkBackend::relaunch() { return relaunch_after_exit(executable_, config_.link_schemes); }
 
 Result<std::filesystem::path> GtkBackend::download_dir() const {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
