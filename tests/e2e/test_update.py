@@ -218,20 +218,24 @@ class UpdateWaysOut(unittest.TestCase):
         restart = self.session.recorder.mark()
         self.session.recorder.send(callback["page"], {"call": {"method": "restartToUpdate"}})
         self.assertEqual(process.wait(TIMEOUT), 0)
-        restarted = self.session.wait_hello(APP_URL, start=restart)
-        self.assertEqual(restarted["facts"]["version"], "0.2.0")
+        self.addCleanup(self.stop_restarted, program)
+        restarted = self.session.wait_report(
+            lambda r: r["kind"] == "hello" and r["top"] and r["facts"]["version"] == "0.2.0", restart
+        )
         (pid,) = processes_running(program)
-        try:
-            with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
-                self.assertEqual(cmdline.read().split(b"\0")[:-1], [str(program).encode()])
-            # A replayed link would be loaded before this later navigation.
-            self.session.navigate(restarted, APP_URL + "/links")
-            callbacks = [path for _, path, _ in self.session.recorder.requests[requests:]
-                         if path.startswith("/api/gmail/callback")]
-            self.assertEqual(len(callbacks), 1, callbacks)
-        finally:
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            self.assertEqual(cmdline.read().split(b"\0")[:-1], [str(program).encode()])
+        # A replayed link would be loaded before this later navigation.
+        self.session.navigate(restarted, APP_URL + "/links")
+        callbacks = [path for _, path, _ in self.session.recorder.requests[requests:]
+                     if path.startswith("/api/gmail/callback")]
+        self.assertEqual(len(callbacks), 1, callbacks)
+
+    def stop_restarted(self, program):
+        """The restarted process is no child of ours: found by its program file, stopped by PID."""
+        for pid in processes_running(program):
             os.kill(pid, signal.SIGTERM)
-            self.session.wait_for(lambda: not processes_running(program), "the restarted program did not end")
+        self.session.wait_for(lambda: not processes_running(program), "the restarted program did not end")
 
 
 if __name__ == "__main__":
