@@ -186,23 +186,26 @@ class UpdateWaysOut(unittest.TestCase):
         self.assertEqual(os.readlink(folder / ".telv.update-link01"), str(target))
         self.assertEqual(target.read_bytes(), b"not ours")
 
-    def test_2_a_sigterm_during_the_download_leaves_no_staged_file(self):
-        program = self.install("terminated")
+    def test_2_a_signal_during_the_download_leaves_no_staged_file(self):
         self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
         self.endpoint.stall_package(1 << 20)
         self.addCleanup(self.endpoint.release_package)
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                program = self.install("signalled-" + sig.name)
 
-        def partly_downloaded():
-            return any((program.parent / name).stat().st_size >= 1 << 20 for name in self.staged(program))
+                def partly_downloaded():
+                    return any((program.parent / name).stat().st_size >= 1 << 20
+                               for name in self.staged(program))
 
-        process = self.session.start_process([str(program)])
-        try:
-            # The background check starts 10 s after the start.
-            self.session.wait_for(partly_downloaded, "no download was staged beside the program")
-        finally:
-            self.assertEqual(self.session.stop(process), 0)
-        self.assertEqual(self.staged(program), [])
-        self.assertEqual(program.read_bytes(), pathlib.Path(os.environ["TELV_E2E_EXE"]).read_bytes())
+                process = self.session.start_process([str(program)])
+                try:
+                    # The background check starts 10 s after the start.
+                    self.session.wait_for(partly_downloaded, "no download was staged beside the program")
+                finally:
+                    self.assertEqual(self.session.stop(process, sig), 0)
+                self.assertEqual(self.staged(program), [])
+                self.assertEqual(program.read_bytes(), pathlib.Path(os.environ["TELV_E2E_EXE"]).read_bytes())
 
     def test_3_the_restart_into_the_update_hands_on_no_sign_in_link(self):
         program = self.install("signed-in")
