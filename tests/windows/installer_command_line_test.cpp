@@ -48,8 +48,9 @@ TEST(InstallerCommandLine, NsisArgumentsComeBackUnchanged) {
   for (const Strings& args : kProgramArgs) {
     Strings want = {"/P", "/UPDATE", "/R", "/ARGS"};
     want.insert(want.end(), args.begin(), args.end());
-    EXPECT_EQ(split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, {}, {}))),
-              want);
+    EXPECT_EQ(
+        split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, {}, {}))),
+        want);
   }
 }
 
@@ -80,8 +81,9 @@ TEST(InstallerCommandLine, TheRestartedProgramGetsNoLinkOfItsOwnSchemes) {
   const Strings kept = {"say \"hi\"", "C:\\dir\\"};
   Strings want = {"/P", "/UPDATE", "/R", "/ARGS"};
   want.insert(want.end(), kept.begin(), kept.end());
-  EXPECT_EQ(split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, schemes, {}))),
-            want);
+  EXPECT_EQ(
+      split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, schemes, {}))),
+      want);
   const Strings msi = msi_parameters("p.msi", InstallMode::kPassive, args, schemes, {});
   EXPECT_EQ(split_by_windows(msi_property(msi.back(), "LAUNCHAPPARGS")), kept);
 }

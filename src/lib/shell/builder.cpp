@@ -37,8 +37,7 @@ Result<std::shared_ptr<Application>> Builder::build(AppDescription description) 
   Application* raw = app.get();
   BackendConfig config{raw->description_.identifier,
                        [raw](std::string_view path) { return raw->description_.assets.get(path); },
-                       raw->description_.default_window_icon,
-                       deep_link_schemes(raw->description_)};
+                       raw->description_.default_window_icon, deep_link_schemes(raw->description_)};
   if (Status ready = raw->backend_->init(std::move(config)); !ready) return ready.error();
   raw->backend_->set_page_call_handler([raw](PageCall call, Reply reply) {
     raw->deliver_page_call(std::move(call), std::move(reply));

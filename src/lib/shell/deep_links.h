@@ -43,9 +43,8 @@ class DeepLinkState {
 // "desktop" / "schemes"); none when it has none.
 std::vector<std::string> deep_link_schemes(const AppDescription& description);
 
-// Registers DeepLinkState with the schemes of the description's component
-// settings ("deep-link" / "desktop" / "schemes") and takes the link of the
-// program's own command line, `start_arguments`.
+// Registers DeepLinkState with the description's `deep_link_schemes` and
+// takes the link of the program's own command line, `start_arguments`.
 class DeepLinkComponent final : public Component {
  public:
   explicit DeepLinkComponent(std::vector<std::string> start_arguments)

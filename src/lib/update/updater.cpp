@@ -111,7 +111,8 @@ Result<std::optional<ReleaseUpdate>> Updater::check_release() const {
 }
 
 Status Updater::download_and_install(const ReleaseUpdate& update) const {
-  Result<StagedExecutable> staged = StagedExecutable::create(settings_.executable, settings_.staged_files);
+  Result<StagedExecutable> staged =
+      StagedExecutable::create(settings_.executable, settings_.staged_files);
   if (!staged) return staged.error();
   Result<long> status = settings_.transport->get(
       HttpRequest{update.download_url.serialize(), "application/octet-stream"},

@@ -88,7 +88,7 @@ TEST(StagedFiles, LeftoversOfOursAreRemovedAndNothingElse) {
   for (const char* name : {".telv.update-abc123", ".telv.update-XY9z0Q"}) {
     testing::write_file(dir / name, "half a download");
   }
-  const Names kept = {".other.update-abc123", ".telv.update-", ".telv.update-abc12",
+  const Names kept = {".other.update-abc123", ".telv.update-",       ".telv.update-abc12",
                       ".telv.update-abc1234", ".telv.update-abc12!", ".telv.updatex",
                       "telv.update-abc123"};
   for (const std::string& name : kept) testing::write_file(dir / name, "not ours");

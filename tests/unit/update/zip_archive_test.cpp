@@ -29,9 +29,8 @@ TEST(ZipArchive, UnpacksFilesAndFoldersInside) {
   TempDir dir;
   const fs::path folder = dir.path() / "out";
   fs::create_directory(folder);
-  auto zip = make_zip({{"setup.exe", "MZ installer"},
-                       {"docs/", "", "", true},
-                       {"docs/readme.txt", "hello"}});
+  auto zip = make_zip(
+      {{"setup.exe", "MZ installer"}, {"docs/", "", "", true}, {"docs/readme.txt", "hello"}});
   ASSERT_TRUE(extract_zip(zip, folder));
   EXPECT_EQ(read(folder / "setup.exe"), "MZ installer");
   EXPECT_TRUE(fs::is_directory(folder / "docs"));
@@ -44,7 +43,8 @@ TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndLinks) {
     std::string error;
   };
   for (const Case& c : {
-           Case{{{"../escaped.exe", "x"}}, "the archive entry ../escaped.exe leaves the update folder"},
+           Case{{{"../escaped.exe", "x"}},
+                "the archive entry ../escaped.exe leaves the update folder"},
            Case{{{"a/../../escaped.exe", "x"}},
                 "the archive entry a/../../escaped.exe leaves the update folder"},
            Case{{{"/tmp/escaped.exe", "x"}},

@@ -44,10 +44,12 @@ TEST(UrlScheme, ReadsTheSchemeAsTheParserDoes) {
 }
 
 TEST(UrlScheme, LeavesOutTheLinksOfTheGivenSchemesOnly) {
-  const Strings arguments = {"telv://open", "--verbose", "TELV://gmail/callback", "telvx://a",
-                             "https://example.com/", "", "mailto:a@example.com"};
-  EXPECT_EQ(without_links(arguments, Strings{"telv"}),
-            (Strings{"--verbose", "telvx://a", "https://example.com/", "", "mailto:a@example.com"}));
+  const Strings arguments = {
+      "telv://open",          "--verbose", "TELV://gmail/callback", "telvx://a",
+      "https://example.com/", "",          "mailto:a@example.com"};
+  EXPECT_EQ(
+      without_links(arguments, Strings{"telv"}),
+      (Strings{"--verbose", "telvx://a", "https://example.com/", "", "mailto:a@example.com"}));
   EXPECT_EQ(without_links(arguments, Strings{"TeLv", "mailto"}),
             (Strings{"--verbose", "telvx://a", "https://example.com/", ""}));
   EXPECT_EQ(without_links(arguments, Strings{}), arguments);

@@ -42,8 +42,7 @@ Status relaunch_after_exit(const std::string& executable,
   }
   // The program's path stays first; a link it was started with was handled then.
   std::vector<std::string> arguments = {started.front()};
-  for (std::string& argument :
-       web::without_links(std::span(started).subspan(1), link_schemes)) {
+  for (std::string& argument : web::without_links(std::span(started).subspan(1), link_schemes)) {
     arguments.push_back(std::move(argument));
   }
   std::vector<char*> argv;
