@@ -21,7 +21,8 @@ add_library(telv_windows STATIC
   src/lib/update/win32/start_installer.cpp
   src/lib/update/win32/system_message.cpp
   src/lib/update/win32/wide_text.cpp
-  src/lib/update/win32/zip_archive_unavailable.cpp)
+  src/lib/update/win32/zip_archive_unavailable.cpp
+  src/lib/web/url_scheme.cpp)
 target_include_directories(telv_windows PUBLIC "${PROJECT_SOURCE_DIR}/src/lib")
 target_compile_definitions(telv_windows PUBLIC UNICODE _UNICODE NOMINMAX)
 target_link_libraries(telv_windows PUBLIC telv_build_flags gdi32 user32 shell32)

@@ -6,13 +6,14 @@ too slowly, ends the check with its failure."""
 
 import base64
 import os
+import pathlib
 import re
 import signal
 import shutil
 import subprocess
 import unittest
 
-from harness import APP_URL, TIMEOUT, Session
+from harness import APP_URL, HOSTED_PORT, TIMEOUT, Session
 from update_server import MANIFEST_PATH, PACKAGE_PATH
 
 SIGNATURE_FAILED = "update check failed: The signature verification failed\n"
@@ -25,6 +26,9 @@ IN_FLIGHT = 32 << 20
 MANIFEST_TIME_LIMIT = 3
 CHECK_ITEM = "Check for Updates\u2026"
 RESTART_ITEM = "Restart to Update to 0.2.0"
+STAGED_PREFIX = ".telv.update-"
+SIGN_IN_LINK = "telv://gmail/callback?code=abc&state=xyz"
+CALLBACK_URL = "http://127.0.0.1:%d/api/gmail/callback?code=abc&state=xyz&via=desktop" % HOSTED_PORT
 
 
 def processes_running(executable):
@@ -195,6 +199,107 @@ class UpdateRoad(unittest.TestCase):
         finally:
             self.assertEqual(self.session.stop(process), 0)
         self.assert_left_as_it_was()
+
+
+class UpdateWaysOut(unittest.TestCase):
+    """What an update leaves behind, and what a restart hands on."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.endpoint = cls.session.update_endpoint()
+        cls.package = cls.session.root / "telv-0.2.0"
+        shutil.copyfile(os.environ["TELV_E2E_NEXT_EXE"], cls.package)
+        cls.signature = signature_of(cls.package)
+
+    def install(self, name):
+        """A fresh copy of the 0.1.10 program in a folder of its own."""
+        folder = self.session.root / name
+        folder.mkdir()
+        program = folder / "telv"
+        shutil.copy2(os.environ["TELV_E2E_EXE"], program)
+        return program
+
+    @staticmethod
+    def staged(program):
+        return [name for name in os.listdir(program.parent) if name.startswith(STAGED_PREFIX)]
+
+    def test_1_leftovers_of_ours_are_removed_at_start_and_nothing_else(self):
+        program = self.install("leftovers")
+        folder = program.parent
+        target = self.session.root / "link-target"
+        target.write_bytes(b"not ours")
+        (folder / ".telv.update-abc123").write_bytes(b"\x7fELF half a download")
+        kept = [".telv.updatex", "telv.update-1", ".telv.update-abc1234", ".other.update-abc123"]
+        for name in kept:
+            (folder / name).write_bytes(b"not ours")
+        (folder / ".telv.update-link01").symlink_to(target)
+        (folder / ".telv.update-dir123").mkdir()
+        mark = self.session.recorder.mark()
+        process = self.session.start_process([str(program)])
+        try:
+            self.session.wait_hello(APP_URL, start=mark)
+        finally:
+            self.assertEqual(self.session.stop(process), 0)
+        self.assertEqual(sorted(os.listdir(folder)),
+                         sorted(kept + ["telv", ".telv.update-link01", ".telv.update-dir123"]))
+        self.assertEqual(os.readlink(folder / ".telv.update-link01"), str(target))
+        self.assertEqual(target.read_bytes(), b"not ours")
+
+    def test_2_a_signal_during_the_download_leaves_no_staged_file(self):
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        self.endpoint.stall_package(1 << 20)
+        self.addCleanup(self.endpoint.release_package)
+        for sig in (signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(signal=sig.name):
+                program = self.install("signalled-" + sig.name)
+
+                def partly_downloaded():
+                    return any((program.parent / name).stat().st_size >= 1 << 20
+                               for name in self.staged(program))
+
+                process = self.session.start_process([str(program)])
+                try:
+                    # The background check starts 10 s after the start.
+                    self.session.wait_for(partly_downloaded, "no download was staged beside the program")
+                finally:
+                    self.assertEqual(self.session.stop(process, sig), 0)
+                self.assertEqual(self.staged(program), [])
+                self.assertEqual(program.read_bytes(), pathlib.Path(os.environ["TELV_E2E_EXE"]).read_bytes())
+
+    def test_3_the_restart_into_the_update_hands_on_no_sign_in_link(self):
+        program = self.install("signed-in")
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        mark = self.session.recorder.mark()
+        requests = len(self.session.recorder.requests)
+        process = self.session.start_process([str(program), SIGN_IN_LINK])
+        callback = self.session.wait_hello(CALLBACK_URL, start=mark)
+        # The background check 10 s after the start installs 0.2.0.
+        self.session.wait_report(
+            lambda r: r["kind"] == "update-event" and r["name"] == "telv-desktop-update-ready", mark
+        )
+        restart = self.session.recorder.mark()
+        self.session.recorder.send(callback["page"], {"call": {"method": "restartToUpdate"}})
+        self.assertEqual(process.wait(TIMEOUT), 0)
+        self.addCleanup(self.stop_restarted, program)
+        restarted = self.session.wait_report(
+            lambda r: r["kind"] == "hello" and r["top"] and r["facts"]["version"] == "0.2.0", restart
+        )
+        (pid,) = processes_running(program)
+        with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
+            self.assertEqual(cmdline.read().split(b"\0")[:-1], [str(program).encode()])
+        # A replayed link would be loaded before this later navigation.
+        self.session.navigate(restarted, APP_URL + "/links")
+        callbacks = [path for _, path, _ in self.session.recorder.requests[requests:]
+                     if path.startswith("/api/gmail/callback")]
+        self.assertEqual(len(callbacks), 1, callbacks)
+
+    def stop_restarted(self, program):
+        """The restarted process is no child of ours: found by its program file, stopped by PID."""
+        for pid in processes_running(program):
+            os.kill(pid, signal.SIGTERM)
+        self.session.wait_for(lambda: not processes_running(program), "the restarted program did not end")
 
 
 if __name__ == "__main__":

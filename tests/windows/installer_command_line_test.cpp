@@ -48,8 +48,9 @@ TEST(InstallerCommandLine, NsisArgumentsComeBackUnchanged) {
   for (const Strings& args : kProgramArgs) {
     Strings want = {"/P", "/UPDATE", "/R", "/ARGS"};
     want.insert(want.end(), args.begin(), args.end());
-    EXPECT_EQ(split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, {}))),
-              want);
+    EXPECT_EQ(
+        split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, {}, {}))),
+        want);
   }
 }
 
@@ -59,7 +60,7 @@ TEST(InstallerCommandLine, MsiPackagePathAndSwitchesComeBackUnchanged) {
         std::string("C:\\Users\\Jöhn Dœ\\AppData\\Local\\Temp\\telv-0.2.0-updater-Zz0099\\"
                     "telv-0.2.0-installer.msi")}) {
     EXPECT_EQ(split_by_windows(join_parameters(
-                  msi_parameters(package, InstallMode::kQuiet, Strings{"telv://open"}, {}))),
+                  msi_parameters(package, InstallMode::kQuiet, Strings{"telv://open"}, {}, {}))),
               (Strings{"/i", package, "/quiet", "/promptrestart", "AUTOLAUNCHAPP=True",
                        "LAUNCHAPPARGS=\"telv://open\""}));
   }
@@ -67,10 +68,24 @@ TEST(InstallerCommandLine, MsiPackagePathAndSwitchesComeBackUnchanged) {
 
 TEST(InstallerCommandLine, MsiRestartArgumentsReachTheProgramUnchanged) {
   for (const Strings& args : kProgramArgs) {
-    const Strings parameters = msi_parameters("p.msi", InstallMode::kPassive, args, {});
+    const Strings parameters = msi_parameters("p.msi", InstallMode::kPassive, args, {}, {});
     const std::string command_line = msi_property(parameters.back(), "LAUNCHAPPARGS");
     EXPECT_EQ(split_by_windows(command_line), args) << command_line;
   }
+}
+
+TEST(InstallerCommandLine, TheRestartedProgramGetsNoLinkOfItsOwnSchemes) {
+  const Strings schemes = {"telv"};
+  const Strings args = {"telv://gmail/callback?code=abc&state=xyz", "say \"hi\"", "TELV:open",
+                        "C:\\dir\\"};
+  const Strings kept = {"say \"hi\"", "C:\\dir\\"};
+  Strings want = {"/P", "/UPDATE", "/R", "/ARGS"};
+  want.insert(want.end(), kept.begin(), kept.end());
+  EXPECT_EQ(
+      split_by_windows(join_parameters(nsis_parameters(InstallMode::kPassive, args, schemes, {}))),
+      want);
+  const Strings msi = msi_parameters("p.msi", InstallMode::kPassive, args, schemes, {});
+  EXPECT_EQ(split_by_windows(msi_property(msi.back(), "LAUNCHAPPARGS")), kept);
 }
 
 }  // namespace

@@ -70,6 +70,9 @@ struct BackendConfig {
   std::function<std::optional<std::string>(std::string_view path)> local_asset;
   // The icon of every window that sets none of its own; none leaves the platform's.
   std::optional<WindowIcon> default_window_icon{};
+  // The program's own link schemes. Links of them were handled when they
+  // came: a relaunch leaves them out of the arguments.
+  std::vector<std::string> link_schemes{};
 };
 
 // The platform: event loop, UI-thread posting, windows and webviews.
@@ -117,7 +120,8 @@ class Backend {
   virtual Result<std::unique_ptr<BackendTray>> create_tray(const TrayOptions& options,
                                                            TraySinks sinks) = 0;
 
-  // Starts this program again with the same command-line arguments.
+  // Starts this program again with the same command-line arguments, less
+  // the links of the configured link schemes.
   virtual Status relaunch() = 0;
 
   // Any thread. The user's Downloads folder; the error "unknown path" when

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "shell/deep_links.h"
+
 namespace telv_desktop_lib::shell {
 
 Builder::Builder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
@@ -35,7 +37,7 @@ Result<std::shared_ptr<Application>> Builder::build(AppDescription description) 
   Application* raw = app.get();
   BackendConfig config{raw->description_.identifier,
                        [raw](std::string_view path) { return raw->description_.assets.get(path); },
-                       raw->description_.default_window_icon};
+                       raw->description_.default_window_icon, deep_link_schemes(raw->description_)};
   if (Status ready = raw->backend_->init(std::move(config)); !ready) return ready.error();
   raw->backend_->set_page_call_handler([raw](PageCall call, Reply reply) {
     raw->deliver_page_call(std::move(call), std::move(reply));

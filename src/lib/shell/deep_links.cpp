@@ -6,9 +6,8 @@
 #include "shell/application.h"
 
 namespace telv_desktop_lib::shell {
-namespace {
 
-std::vector<std::string> configured_schemes(const AppDescription& description) {
+std::vector<std::string> deep_link_schemes(const AppDescription& description) {
   std::vector<std::string> schemes;
   const auto settings = description.component_settings.find("deep-link");
   if (settings == description.component_settings.end()) return schemes;
@@ -19,8 +18,6 @@ std::vector<std::string> configured_schemes(const AppDescription& description) {
   }
   return schemes;
 }
-
-}  // namespace
 
 std::optional<std::vector<web::Url>> DeepLinkState::current_links() const {
   std::lock_guard lock(mutex_);
@@ -51,7 +48,7 @@ bool DeepLinkState::take_arguments(Application& app, const std::vector<std::stri
 }
 
 Status DeepLinkComponent::setup(Application& app) {
-  app.manage_state<DeepLinkState>(configured_schemes(app.description()));
+  app.manage_state<DeepLinkState>(deep_link_schemes(app.description()));
   (void)app.state<DeepLinkState>().take_arguments(app, start_arguments_);
   return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/app_description.h"
 #include "shell/component.h"
 #include "web/url.h"
 
@@ -38,9 +39,12 @@ class DeepLinkState {
   std::optional<std::vector<web::Url>> current_;
 };
 
-// Registers DeepLinkState with the schemes of the description's component
-// settings ("deep-link" / "desktop" / "schemes") and takes the link of the
-// program's own command line, `start_arguments`.
+// The link schemes of the description's component settings ("deep-link" /
+// "desktop" / "schemes"); none when it has none.
+std::vector<std::string> deep_link_schemes(const AppDescription& description);
+
+// Registers DeepLinkState with the description's `deep_link_schemes` and
+// takes the link of the program's own command line, `start_arguments`.
 class DeepLinkComponent final : public Component {
  public:
   explicit DeepLinkComponent(std::vector<std::string> start_arguments)

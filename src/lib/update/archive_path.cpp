@@ -34,13 +34,4 @@ bool entry_stays_inside(std::string_view entry_path) {
   return !is_absolute(entry_path) && walk(entry_path, depth);
 }
 
-bool link_stays_inside(std::string_view entry_path, std::string_view target) {
-  if (!entry_stays_inside(entry_path) || is_absolute(target)) return false;
-  // The link lives in its entry's folder: one level above the entry itself.
-  int depth = 0;
-  walk(entry_path, depth);
-  --depth;
-  return depth >= 0 && walk(target, depth);
-}
-
 }  // namespace telv_desktop_lib

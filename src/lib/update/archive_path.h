@@ -10,8 +10,4 @@ namespace telv_desktop_lib {
 // steps climb above the folder.
 bool entry_stays_inside(std::string_view entry_path);
 
-// Whether the link `entry_path` pointing at `target` (relative to the
-// link's own folder) resolves inside the folder.
-bool link_stays_inside(std::string_view entry_path, std::string_view target);
-
 }  // namespace telv_desktop_lib

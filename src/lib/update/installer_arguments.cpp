@@ -1,5 +1,7 @@
 #include "update/installer_arguments.h"
 
+#include "web/url_scheme.h"
+
 namespace telv_desktop_lib {
 namespace {
 
@@ -53,6 +55,7 @@ std::string quote_argument(std::string_view argument) {
 
 std::vector<std::string> nsis_parameters(InstallMode mode,
                                          std::span<const std::string> program_args,
+                                         std::span<const std::string> link_schemes,
                                          std::span<const std::string> installer_args) {
   std::vector<std::string> out;
   if (mode == InstallMode::kPassive) out.emplace_back("/P");
@@ -60,20 +63,25 @@ std::vector<std::string> nsis_parameters(InstallMode mode,
   out.emplace_back("/UPDATE");
   if (mode != InstallMode::kBasicUi) out.emplace_back("/R");
   out.emplace_back("/ARGS");
-  for (const std::string& argument : program_args) out.push_back(quote_argument(argument));
+  for (const std::string& argument : web::without_links(program_args, link_schemes)) {
+    out.push_back(quote_argument(argument));
+  }
   out.insert(out.end(), installer_args.begin(), installer_args.end());
   return out;
 }
 
 std::vector<std::string> msi_parameters(std::string_view package_path, InstallMode mode,
                                         std::span<const std::string> program_args,
+                                        std::span<const std::string> link_schemes,
                                         std::span<const std::string> installer_args) {
   std::vector<std::string> out = {"/i", "\"" + std::string(package_path) + "\"",
                                   msi_mode_switch(mode), "/promptrestart"};
   out.insert(out.end(), installer_args.begin(), installer_args.end());
   out.emplace_back("AUTOLAUNCHAPP=True");
   std::vector<std::string> quoted;
-  for (const std::string& argument : program_args) quoted.push_back(quote_argument(argument));
+  for (const std::string& argument : web::without_links(program_args, link_schemes)) {
+    quoted.push_back(quote_argument(argument));
+  }
   out.push_back("LAUNCHAPPARGS=" + msi_property_value(join_parameters(quoted)));
   return out;
 }

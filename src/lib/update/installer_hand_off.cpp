@@ -29,13 +29,14 @@ InstallerLaunch launch_for(const ArchiveInstaller& installer, const InstallerReq
                            std::optional<std::filesystem::path> written_installer) {
   if (installer.kind == InstallerKind::kNsis) {
     return {.file = utf8(installer.path),
-            .parameters = join_parameters(
-                nsis_parameters(request.mode, request.program_args, request.installer_args)),
+            .parameters = join_parameters(nsis_parameters(
+                request.mode, request.program_args, request.link_schemes, request.installer_args)),
             .written_installer = std::move(written_installer)};
   }
   return {.file = msiexec_path(request.system_root),
-          .parameters = join_parameters(msi_parameters(
-              utf8(installer.path), request.mode, request.program_args, request.installer_args)),
+          .parameters = join_parameters(msi_parameters(utf8(installer.path), request.mode,
+                                                       request.program_args, request.link_schemes,
+                                                       request.installer_args)),
           .written_installer = std::move(written_installer)};
 }
 

@@ -19,6 +19,7 @@ struct InstallerRequest {
   std::filesystem::path temporary_folder;  // the system's
   InstallMode mode = InstallMode::kPassive;
   std::vector<std::string> program_args;  // without the program path
+  std::vector<std::string> link_schemes;  // the program's own: its links are not handed on
   std::vector<std::string> installer_args;
   std::optional<std::string> system_root;  // SYSTEMROOT, when set
 };

@@ -30,6 +30,7 @@ CheckOutcome run_release_work(shell::Application& app) {
       .transport = environment->transport,
       .executable = environment->executable,
       .limits = environment->limits,
+      .staged_files = environment->staged_files,
   });
   if (!updater) return failed(updater.error().message);
   Result<std::optional<ReleaseUpdate>> release = updater->check_release();

@@ -1,5 +1,6 @@
 #include "update/staged_executable.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,25 @@ namespace telv_desktop_lib {
 namespace {
 
 constexpr unsigned char kElfMagic[] = {0x7F, 'E', 'L', 'F'};
+// mkostemp puts six letters or digits in place of the X's.
+constexpr std::string_view kStagedSuffix = "XXXXXX";
+
+// ".telv.update-" for the program "telv": no other file starts so.
+std::string staged_prefix(const std::filesystem::path& executable) {
+  return "." + executable.filename().string() + ".update-";
+}
+
+bool is_staged_name(std::string_view name, std::string_view prefix) {
+  if (name.size() != prefix.size() + kStagedSuffix.size() || !name.starts_with(prefix)) {
+    return false;
+  }
+  for (const char c : name.substr(prefix.size())) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
+      return false;
+    }
+  }
+  return true;
+}
 
 Error os_error(std::string_view what, const std::filesystem::path& path) {
   return make_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
@@ -31,32 +51,58 @@ bool read_head(int fd, unsigned char* out, std::size_t size) {
 
 }  // namespace
 
-Result<StagedExecutable> StagedExecutable::create(const std::filesystem::path& executable) {
-  if (executable.empty()) return make_error("the program's own file is unknown");
-  std::string pattern =
-      (executable.parent_path() / ("." + executable.filename().string() + ".update-XXXXXX"))
-          .string();
+void StagedFiles::remove_all() {
+  std::lock_guard lock(mutex_);
+  closed_ = true;
+  for (const std::filesystem::path& path : paths_) ::unlink(path.c_str());
+  paths_.clear();
+}
+
+Result<int> StagedFiles::create(std::string& pattern) {
+  std::lock_guard lock(mutex_);
+  if (closed_) return make_error("the program is ending");
   const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) return os_error("could not create", pattern);
-  return StagedExecutable(executable, pattern, fd);
+  paths_.insert(pattern);
+  return fd;
+}
+
+void StagedFiles::release(const std::filesystem::path& path, bool replaced) {
+  std::lock_guard lock(mutex_);
+  // Not listed: remove_all has taken it already.
+  if (paths_.erase(path) != 0 && !replaced) ::unlink(path.c_str());
+}
+
+Result<StagedExecutable> StagedExecutable::create(const std::filesystem::path& executable,
+                                                  std::shared_ptr<StagedFiles> files) {
+  if (executable.empty()) return make_error("the program's own file is unknown");
+  std::string pattern =
+      (executable.parent_path() / (staged_prefix(executable) + std::string(kStagedSuffix)))
+          .string();
+  Result<int> fd = files->create(pattern);
+  if (!fd) return fd.error();
+  return StagedExecutable(executable, pattern, *fd, std::move(files));
 }
 
 StagedExecutable::StagedExecutable(std::filesystem::path executable, std::filesystem::path path,
-                                   int fd)
-    : executable_(std::move(executable)), path_(std::move(path)), fd_(fd) {}
+                                   int fd, std::shared_ptr<StagedFiles> files)
+    : executable_(std::move(executable)),
+      path_(std::move(path)),
+      fd_(fd),
+      files_(std::move(files)) {}
 
 StagedExecutable::StagedExecutable(StagedExecutable&& other) noexcept
     : executable_(std::move(other.executable_)),
       path_(std::move(other.path_)),
       fd_(other.fd_),
+      files_(std::move(other.files_)),
       replaced_(other.replaced_) {
   other.fd_ = -1;
-  other.replaced_ = true;
 }
 
 StagedExecutable::~StagedExecutable() {
   if (fd_ >= 0) ::close(fd_);
-  if (!replaced_) ::unlink(path_.c_str());
+  if (files_) files_->release(path_, replaced_);
 }
 
 Status StagedExecutable::append(std::string_view bytes) {
@@ -90,6 +136,24 @@ Status StagedExecutable::replace_executable() {
   ::close(folder_fd);
   if (flushed != 0) return os_error("could not flush", folder);
   return {};
+}
+
+void remove_staged_leftovers(const std::filesystem::path& executable) {
+  if (executable.empty()) return;
+  DIR* folder = ::opendir(executable.parent_path().c_str());
+  if (folder == nullptr) return;
+  const std::string prefix = staged_prefix(executable);
+  const int folder_fd = ::dirfd(folder);
+  while (const dirent* entry = ::readdir(folder)) {
+    if (!is_staged_name(entry->d_name, prefix)) continue;
+    struct stat info {};
+    // unlinkat never follows a link, should one take the file's place meanwhile.
+    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
+      ::unlinkat(folder_fd, entry->d_name, 0);
+    }
+  }
+  ::closedir(folder);
 }
 
 }  // namespace telv_desktop_lib

@@ -1,18 +1,43 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
 #include <string_view>
 
 #include "support/result.h"
 
 namespace telv_desktop_lib {
 
+// The staged files of one process that have not replaced the program. The
+// way out of the process removes them, while a download may still be
+// writing one on another thread. Any thread.
+class StagedFiles {
+ public:
+  // Removes every staged file still listed; none can be made afterwards.
+  void remove_all();
+
+ private:
+  friend class StagedExecutable;
+  // Makes a file from the mkostemp `pattern` and lists it; gives its descriptor.
+  Result<int> create(std::string& pattern);
+  // Takes the file off the list, removing it unless it replaced the program.
+  void release(const std::filesystem::path& path, bool replaced);
+
+  std::mutex mutex_;
+  std::set<std::filesystem::path> paths_;
+  bool closed_ = false;
+};
+
 // A new program file made beside the running one: the download streams into
 // it, the signature is checked on it, and it then replaces the program in one
 // rename. Removed again unless it replaced the program.
 class StagedExecutable {
  public:
-  static Result<StagedExecutable> create(const std::filesystem::path& executable);
+  static Result<StagedExecutable> create(const std::filesystem::path& executable,
+                                         std::shared_ptr<StagedFiles> files);
   StagedExecutable(StagedExecutable&& other) noexcept;
   StagedExecutable& operator=(StagedExecutable&&) = delete;
   ~StagedExecutable();
@@ -24,12 +49,19 @@ class StagedExecutable {
   Status replace_executable();
 
  private:
-  StagedExecutable(std::filesystem::path executable, std::filesystem::path path, int fd);
+  StagedExecutable(std::filesystem::path executable, std::filesystem::path path, int fd,
+                   std::shared_ptr<StagedFiles> files);
 
   std::filesystem::path executable_;
   std::filesystem::path path_;
   int fd_ = -1;
+  std::shared_ptr<StagedFiles> files_;  // none once moved from
   bool replaced_ = false;
 };
+
+// Removes what earlier runs staged beside `executable` and left behind: the
+// regular files of this user named like a staged file. Links, folders and
+// every other name stay.
+void remove_staged_leftovers(const std::filesystem::path& executable);
 
 }  // namespace telv_desktop_lib

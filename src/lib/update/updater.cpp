@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "update/http_status.h"
-#include "update/staged_executable.h"
 #include "update/update_manifest.h"
 #include "update/update_signature.h"
 
@@ -126,7 +125,8 @@ Result<std::optional<ReleaseUpdate>> Updater::check_release() const {
 }
 
 Status Updater::download_and_install(const ReleaseUpdate& update) const {
-  Result<StagedExecutable> staged = StagedExecutable::create(settings_.executable);
+  Result<StagedExecutable> staged =
+      StagedExecutable::create(settings_.executable, settings_.staged_files);
   if (!staged) return staged.error();
   std::uint64_t received = 0;
   Result<long> status = settings_.transport->get(

@@ -12,6 +12,7 @@
 #include "config/semver.h"
 #include "support/result.h"
 #include "update/http_transport.h"
+#include "update/staged_executable.h"
 #include "web/url.h"
 
 namespace telv_desktop_lib {
@@ -37,6 +38,7 @@ struct UpdaterSettings {
   std::shared_ptr<HttpTransport> transport;
   std::filesystem::path executable;  // the program file an install replaces
   UpdateLimits limits{};
+  std::shared_ptr<StagedFiles> staged_files = std::make_shared<StagedFiles>();
 };
 
 // A newer release that the endpoint announced.

@@ -7,6 +7,7 @@
 #include "shell/component.h"
 #include "update/http_transport.h"
 #include "update/updater.h"
+#include "update/staged_executable.h"
 
 namespace telv_desktop_lib {
 
@@ -19,8 +20,13 @@ struct UpdaterEnvironment {
   // own link to it names a deleted file.
   std::filesystem::path executable;
   UpdateLimits limits{};
+  // What the checks stage beside it; removed on the way out of the process.
+  std::shared_ptr<StagedFiles> staged_files = std::make_shared<StagedFiles>();
 };
 
+// Removes what earlier runs staged beside the program when it is set up
+// (after the single instance, so never while another instance downloads),
+// and what this one staged when the program leaves.
 class UpdaterComponent : public shell::Component {
  public:
   explicit UpdaterComponent(UpdaterEnvironment environment)

@@ -27,20 +27,18 @@ std::string entry_text(const char* utf8, const char* stored) {
   return stored != nullptr ? stored : "";
 }
 
-// Refuses an entry or symbolic link that leaves `folder` (ZIP has no hard
-// links), and points the entry into it.
+// Refuses an entry that leaves `folder`, and any link: an installer needs
+// none, and a chain of links reaches past any test of one link's text.
+// Points the entry into the folder.
 Status place_entry(archive_entry* entry, const std::string& folder) {
   const std::string name =
       entry_text(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
-  const auto refused = [&name] {
+  if (name.empty() || !entry_stays_inside(name)) {
     return make_error("the archive entry " + name + " leaves the update folder");
-  };
-  if (name.empty() || !entry_stays_inside(name)) return refused();
+  }
+  // The ZIP reader gives files, folders and links only.
   if (archive_entry_filetype(entry) == AE_IFLNK) {
-    const std::string target =
-        entry_text(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry));
-    if (target.empty() || !link_stays_inside(name, target)) return refused();
-    archive_entry_copy_symlink(entry, target.c_str());
+    return make_error("the archive entry " + name + " is a link");
   }
   archive_entry_copy_pathname(entry, (folder + "/" + name).c_str());
   return {};
@@ -69,9 +67,8 @@ Status extract_zip(std::span<const std::uint8_t> bytes, const std::filesystem::p
     return archive_failure(reader.get());
   }
   ArchivePtr writer(archive_write_disk_new());
-  // Entries are checked by name before they are placed under the folder's
-  // absolute path; the writer also refuses to write through a link that an
-  // earlier entry made.
+  // Entries are checked by name and kind before they are placed under the
+  // folder's absolute path.
   archive_write_disk_set_options(writer.get(), ARCHIVE_EXTRACT_SECURE_SYMLINKS);
   const std::string root = folder.string();
   for (;;) {

@@ -96,6 +96,12 @@ TEST(Application, RunsSetupOnceThenTheExitHooksThenTheCleanUp) {
                                "two window main", "one exit", "two exit", "cleanup"));
 }
 
+// A relaunch leaves the links of these out: a sign-in link carries a one-time code.
+TEST(Builder, TellsTheBackendTheProgramsLinkSchemes) {
+  testing::TestApp test = make_test_app();
+  EXPECT_THAT(test.backend->config().link_schemes, ElementsAre("telv"));
+}
+
 TEST(Application, RestartFromAnotherThreadEndsTheLoopAndRelaunches) {
   testing::TestApp test = make_test_app();
   std::thread restarter;

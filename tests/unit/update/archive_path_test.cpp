@@ -32,25 +32,5 @@ TEST(ArchivePath, EntriesThatLeaveTheFolderAreCaught) {
   }
 }
 
-TEST(ArchivePath, LinkTargetsResolveFromTheLinksFolder) {
-  struct Case {
-    std::string entry, target;
-    bool inside;
-  };
-  for (const Case& c : {
-           Case{"link", "setup.exe", true},
-           Case{"bin/link", "../setup.exe", true},
-           Case{"link", "..", false},
-           Case{"link", "../outside", false},
-           Case{"bin/link", "../../outside", false},
-           Case{"link", "/etc/passwd", false},
-           Case{"link", "C:\\Windows", false},
-           Case{"../link", "x", false},
-           Case{"bin/link", ".", true},
-       }) {
-    EXPECT_EQ(link_stays_inside(c.entry, c.target), c.inside) << c.entry << " -> " << c.target;
-  }
-}
-
 }  // namespace
 }  // namespace telv_desktop_lib

@@ -47,9 +47,10 @@ TEST(InstallerArguments, NsisSwitchesByMode) {
            Case{InstallMode::kBasicUi,
                 {"/UPDATE", "/ARGS", "\"telv://open\"", "\"two words\"", "/D=C:\\x"}},
        }) {
-    EXPECT_EQ(nsis_parameters(c.mode, args, extra), c.want);
+    EXPECT_EQ(nsis_parameters(c.mode, args, {}, extra), c.want);
   }
-  EXPECT_EQ(join_parameters(nsis_parameters(InstallMode::kPassive, {}, {})), "/P /UPDATE /R /ARGS");
+  EXPECT_EQ(join_parameters(nsis_parameters(InstallMode::kPassive, {}, {}, {})),
+            "/P /UPDATE /R /ARGS");
 }
 
 TEST(InstallerArguments, MsiSwitchesByModeAndRestartProperties) {
@@ -60,13 +61,35 @@ TEST(InstallerArguments, MsiSwitchesByModeAndRestartProperties) {
   };
   for (const Case& c : {Case{InstallMode::kPassive, "/passive"},
                         Case{InstallMode::kQuiet, "/quiet"}, Case{InstallMode::kBasicUi, "/qb+"}}) {
-    EXPECT_EQ(msi_parameters("C:\\Temp\\u\\telv-0.2.0-installer.msi", c.mode, args, Strings{"X=1"}),
-              (Strings{"/i", "\"C:\\Temp\\u\\telv-0.2.0-installer.msi\"", c.mode_switch,
-                       "/promptrestart", "X=1", "AUTOLAUNCHAPP=True",
-                       // Windows quoting first, then each quote doubled for msiexec.
-                       "LAUNCHAPPARGS=\"--flag \"\"say \\\"\"hi\\\"\"\"\"\""}));
+    EXPECT_EQ(
+        msi_parameters("C:\\Temp\\u\\telv-0.2.0-installer.msi", c.mode, args, {}, Strings{"X=1"}),
+        (Strings{"/i", "\"C:\\Temp\\u\\telv-0.2.0-installer.msi\"", c.mode_switch, "/promptrestart",
+                 "X=1", "AUTOLAUNCHAPP=True",
+                 // Windows quoting first, then each quote doubled for msiexec.
+                 "LAUNCHAPPARGS=\"--flag \"\"say \\\"\"hi\\\"\"\"\"\""}));
   }
-  EXPECT_EQ(msi_parameters("p.msi", InstallMode::kPassive, {}, {}).back(), "LAUNCHAPPARGS=\"\"");
+  EXPECT_EQ(msi_parameters("p.msi", InstallMode::kPassive, {}, {}, {}).back(),
+            "LAUNCHAPPARGS=\"\"");
+}
+
+// A sign-in link carries a one-time code: the restarted program must not load it again.
+TEST(InstallerArguments, TheProgramsOwnLinksAreNotHandedOn) {
+  const Strings schemes = {"telv"};
+  const Strings args = {"telv://gmail/callback?code=abc&state=xyz",
+                        "two words",
+                        "TELV:open",
+                        " telv://open",
+                        "telvx://open",
+                        "https://telv.example/",
+                        "C:\\telv:x"};
+  EXPECT_EQ(nsis_parameters(InstallMode::kPassive, args, schemes, {}),
+            (Strings{"/P", "/UPDATE", "/R", "/ARGS", "\"two words\"", "\"telvx://open\"",
+                     "\"https://telv.example/\"", "C:\\telv:x"}));
+  EXPECT_EQ(msi_parameters("p.msi", InstallMode::kPassive, args, schemes, {}).back(),
+            "LAUNCHAPPARGS=\"\"\"two words\"\" \"\"telvx://open\"\" \"\"https://telv.example/\"\" "
+            "C:\\telv:x\"");
+  EXPECT_EQ(nsis_parameters(InstallMode::kPassive, Strings{"telv://open"}, schemes, {}),
+            (Strings{"/P", "/UPDATE", "/R", "/ARGS"}));
 }
 
 TEST(InstallerArguments, MsiexecFromSystemRoot) {

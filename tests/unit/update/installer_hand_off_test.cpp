@@ -31,6 +31,7 @@ class InstallerHandOff : public ::testing::Test {
             .temporary_folder = temp_.path(),
             .mode = InstallMode::kPassive,
             .program_args = {"telv://open", "two words"},
+            .link_schemes = {"telv"},
             .installer_args = {},
             .system_root = "C:\\Windows"};
   }
@@ -56,7 +57,7 @@ TEST_F(InstallerHandOff, NsisInstallerIsWrittenAndStartedWithTheRestartArguments
   const fs::path installer = folder / "telv-0.2.0-installer.exe";
   EXPECT_EQ(read(installer), kNsis);
   EXPECT_EQ(launch->file, installer.string());
-  EXPECT_EQ(launch->parameters, "/P /UPDATE /R /ARGS \"telv://open\" \"two words\"");
+  EXPECT_EQ(launch->parameters, "/P /UPDATE /R /ARGS \"two words\"");
   EXPECT_EQ(launch->written_installer, installer);
 }
 
@@ -68,7 +69,7 @@ TEST_F(InstallerHandOff, MsiPackageIsInstalledByMsiexec) {
   EXPECT_EQ(launch->file, "C:\\Windows\\System32\\msiexec.exe");
   EXPECT_EQ(launch->parameters, "/i \"" + package.string() +
                                     "\" /passive /promptrestart AUTOLAUNCHAPP=True "
-                                    "LAUNCHAPPARGS=\"\"\"telv://open\"\" \"\"two words\"\"\"");
+                                    "LAUNCHAPPARGS=\"\"\"two words\"\"\"");
   EXPECT_EQ(launch->written_installer, package);
 }
 
@@ -116,6 +117,14 @@ TEST_F(InstallerHandOff, RefusedPackagesAndFolders) {
   auto climbing = prepare_installer(make_zip({{"../setup.exe", "MZ"}}), request());
   ASSERT_FALSE(climbing);
   EXPECT_FALSE(fs::exists(temp_.path() / "setup.exe"));
+
+  // Links that each stay inside by their text, and together lead to the
+  // updater folder's parent.
+  std::ofstream(temp_.path() / "outside.exe") << "MZ outside";
+  auto chained = prepare_installer(
+      make_zip({{"c", "", "."}, {"e", "", "c/.."}, {"setup.exe", "", "e/outside.exe"}}), request());
+  ASSERT_FALSE(chained);
+  EXPECT_EQ(chained.error().message, "the archive entry c is a link");
 
   InstallerRequest gone = request();
   gone.temporary_folder = temp_.path() / "missing";

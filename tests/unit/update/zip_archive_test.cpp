@@ -29,38 +29,46 @@ TEST(ZipArchive, UnpacksFilesAndFoldersInside) {
   TempDir dir;
   const fs::path folder = dir.path() / "out";
   fs::create_directory(folder);
-  auto zip = make_zip({{"setup.exe", "MZ installer"},
-                       {"docs/readme.txt", "hello"},
-                       {"docs/latest", "", "readme.txt"}});
+  auto zip = make_zip(
+      {{"setup.exe", "MZ installer"}, {"docs/", "", "", true}, {"docs/readme.txt", "hello"}});
   ASSERT_TRUE(extract_zip(zip, folder));
   EXPECT_EQ(read(folder / "setup.exe"), "MZ installer");
+  EXPECT_TRUE(fs::is_directory(folder / "docs"));
   EXPECT_EQ(read(folder / "docs/readme.txt"), "hello");
-  EXPECT_EQ(fs::read_symlink(folder / "docs/latest"), "readme.txt");
 }
 
-TEST(ZipArchive, RefusesEntriesAndLinksThatLeaveTheFolder) {
+TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndLinks) {
   struct Case {
-    const char* name;
     std::vector<ZipEntry> entries;
+    std::string error;
   };
   for (const Case& c : {
-           Case{"climbing entry", {{"../escaped.exe", "x"}}},
-           Case{"nested climb", {{"a/../../escaped.exe", "x"}}},
-           Case{"absolute entry", {{"/tmp/escaped.exe", "x"}}},
-           Case{"link out", {{"escaped", "", "../escaped.exe"}}},
-           Case{"absolute link", {{"escaped", "", "/etc"}}},
-           // "here" points at the folder itself, so "here/up" would sit beside
-           // "up" and point out of it.
-           Case{"write through a link", {{"here", "", "."}, {"here/up", "", ".."}}},
+           Case{{{"../escaped.exe", "x"}},
+                "the archive entry ../escaped.exe leaves the update folder"},
+           Case{{{"a/../../escaped.exe", "x"}},
+                "the archive entry a/../../escaped.exe leaves the update folder"},
+           Case{{{"/tmp/escaped.exe", "x"}},
+                "the archive entry /tmp/escaped.exe leaves the update folder"},
+           Case{{{"escaped", "", "../escaped.exe"}}, "the archive entry escaped is a link"},
+           Case{{{"latest", "", "setup.exe"}, {"setup.exe", "MZ"}},
+                "the archive entry latest is a link"},
+           // Each link's text stays inside; followed one after another they
+           // reach the folder's parent.
+           Case{{{"c", "", "."}, {"e", "", "c/.."}, {"setup.exe", "", "e/outside.exe"}},
+                "the archive entry c is a link"},
        }) {
-    SCOPED_TRACE(c.name);
+    SCOPED_TRACE(c.error);
     TempDir dir;
     const fs::path folder = dir.path() / "out";
     fs::create_directory(folder);
+    std::ofstream(dir.path() / "outside.exe") << "MZ outside";
     Status status = extract_zip(make_zip(c.entries), folder);
     ASSERT_FALSE(status);
-    EXPECT_FALSE(fs::exists(dir.path() / "escaped.exe"));
-    EXPECT_FALSE(fs::exists(folder / "up"));
+    EXPECT_EQ(status.error().message, c.error);
+    for (const auto& made : fs::directory_iterator(folder)) {
+      EXPECT_FALSE(fs::is_symlink(made.symlink_status())) << made.path();
+      EXPECT_TRUE(made.is_regular_file()) << made.path();
+    }
   }
 }
 

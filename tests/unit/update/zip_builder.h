@@ -13,7 +13,7 @@ struct ZipEntry {
   std::string path;
   std::string content;    // a file's bytes
   std::string link = {};  // a symbolic link's target, when set
-  bool hardlink = false;  // `link` names an earlier entry
+  bool folder = false;    // a folder entry
 };
 
 // A ZIP archive in memory holding `entries` in order.
@@ -27,7 +27,9 @@ inline std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) 
     archive_entry* entry = archive_entry_new();
     archive_entry_set_pathname(entry, e.path.c_str());
     archive_entry_set_perm(entry, 0644);
-    if (!e.link.empty()) {
+    if (e.folder) {
+      archive_entry_set_filetype(entry, AE_IFDIR);
+    } else if (!e.link.empty()) {
       archive_entry_set_filetype(entry, AE_IFLNK);
       archive_entry_set_symlink(entry, e.link.c_str());
     } else {
@@ -35,7 +37,9 @@ inline std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) 
       archive_entry_set_size(entry, static_cast<la_int64_t>(e.content.size()));
     }
     archive_write_header(writer, entry);
-    if (e.link.empty()) archive_write_data(writer, e.content.data(), e.content.size());
+    if (!e.folder && e.link.empty()) {
+      archive_write_data(writer, e.content.data(), e.content.size());
+    }
     archive_entry_free(entry);
   }
   archive_write_close(writer);

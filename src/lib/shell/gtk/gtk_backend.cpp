@@ -52,7 +52,8 @@ bool init_gtk(Rendering rendering) {
 constexpr const char* kFailedKey = "telv-download-failed";
 
 gboolean on_terminate(gpointer backend) {
-  // A session ending or a plain `kill` asks the program to quit.
+  // A session or terminal ending or a plain `kill` asks the program to quit,
+  // so the clean-up runs.
   static_cast<GtkBackend*>(backend)->quit_loop(0);
   return G_SOURCE_CONTINUE;
 }
@@ -164,9 +165,11 @@ int GtkBackend::run_loop(Task on_ready) {
   g_idle_add_full(G_PRIORITY_DEFAULT, &on_ready_idle, new Task(std::move(on_ready)), &delete_task);
   const guint term = g_unix_signal_add(SIGTERM, &on_terminate, this);
   const guint interrupt = g_unix_signal_add(SIGINT, &on_terminate, this);
+  const guint hang_up = g_unix_signal_add(SIGHUP, &on_terminate, this);
   g_main_loop_run(loop_);
   g_source_remove(term);
   g_source_remove(interrupt);
+  g_source_remove(hang_up);
 
   std::deque<Task> dropped;
   {
@@ -225,7 +228,7 @@ Result<std::unique_ptr<BackendTray>> GtkBackend::create_tray(const TrayOptions& 
   return tray;
 }
 
-Status GtkBackend::relaunch() { return relaunch_after_exit(executable_); }
+Status GtkBackend::relaunch() { return relaunch_after_exit(executable_, config_.link_schemes); }
 
 Result<std::filesystem::path> GtkBackend::download_dir() const {
   const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);

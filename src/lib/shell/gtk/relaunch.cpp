@@ -11,6 +11,8 @@
 #include <iterator>
 #include <vector>
 
+#include "web/url_scheme.h"
+
 namespace telv_desktop_lib::shell::gtk {
 std::vector<std::string> running_arguments() {
   std::ifstream file("/proc/self/cmdline", std::ios::binary);
@@ -32,10 +34,16 @@ std::string running_executable() {
   return n > 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string();
 }
 
-Status relaunch_after_exit(const std::string& executable) {
-  std::vector<std::string> arguments = running_arguments();
-  if (executable.empty() || arguments.empty()) {
+Status relaunch_after_exit(const std::string& executable,
+                           std::span<const std::string> link_schemes) {
+  const std::vector<std::string> started = running_arguments();
+  if (executable.empty() || started.empty()) {
     return make_error("cannot tell how this program was started");
+  }
+  // The program's path stays first; a link it was started with was handled then.
+  std::vector<std::string> arguments = {started.front()};
+  for (std::string& argument : web::without_links(std::span(started).subspan(1), link_schemes)) {
+    arguments.push_back(std::move(argument));
   }
   std::vector<char*> argv;
   for (auto& argument : arguments) argv.push_back(argument.data());

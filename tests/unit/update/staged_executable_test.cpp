@@ -1,0 +1,130 @@
+#include "update/staged_executable.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "shell/test_app.h"
+#include "update/release_fixture.h"
+#include "update/updater.h"
+#include "update/updater_component.h"
+
+namespace telv_desktop_lib {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+Names names_in(const fs::path& folder) {
+  Names out;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    out.push_back(entry.path().filename().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct Folder {
+  testing::TempDir dir;
+  fs::path program = dir.path() / "telv";
+  Folder() { testing::write_file(program, testing::elf_bytes("old")); }
+};
+
+TEST(StagedFiles, TheWayOutRemovesWhatIsStillBeingWrittenAndNothingElse) {
+  Folder folder;
+  auto files = std::make_shared<StagedFiles>();
+  Result<StagedExecutable> replacing = StagedExecutable::create(folder.program, files);
+  ASSERT_TRUE(replacing) << replacing.error().message;
+  ASSERT_TRUE(replacing->append(testing::elf_bytes("new")));
+  ASSERT_TRUE(replacing->replace_executable());
+  Result<StagedExecutable> downloading = StagedExecutable::create(folder.program, files);
+  ASSERT_TRUE(downloading);
+  ASSERT_TRUE(downloading->append("half a download"));
+
+  files->remove_all();
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+  EXPECT_EQ(testing::read_file(folder.program), testing::elf_bytes("new"));
+  // The download's thread may still write; what it writes lands nowhere.
+  EXPECT_TRUE(downloading->append(" and more"));
+  Result<StagedExecutable> late = StagedExecutable::create(folder.program, files);
+  ASSERT_FALSE(late);
+  EXPECT_EQ(late.error().message, "the program is ending");
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+}
+
+TEST(StagedFiles, ADownloadCutOffByTheWayOutInstallsNothing) {
+  Folder folder;
+  auto transport = std::make_shared<testing::FakeTransport>();
+  auto files = std::make_shared<StagedFiles>();
+  const std::string package_url = "https://updates.example.com/telv-0.2.0";
+  transport->answer(package_url, {200, testing::elf_bytes("new")});
+  transport->on_request = [&] {
+    EXPECT_EQ(names_in(folder.dir.path()).size(), 2u) << "the download is staged first";
+    files->remove_all();
+  };
+  Result<Updater> updater = build_updater(UpdaterSettings{
+      .endpoints = {web::parse_url("https://updates.example.com/latest.json").value()},
+      .public_key = "",
+      .running_version = parse_semver("0.1.10").value(),
+      .transport = transport,
+      .executable = folder.program,
+      .staged_files = files,
+  });
+  ASSERT_TRUE(updater);
+  EXPECT_FALSE(updater->download_and_install(
+      ReleaseUpdate{parse_semver("0.2.0").value(), web::parse_url(package_url).value(), "c2ln"}));
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+  EXPECT_EQ(testing::read_file(folder.program), testing::elf_bytes("old"));
+}
+
+TEST(StagedFiles, LeftoversOfOursAreRemovedAndNothingElse) {
+  Folder folder;
+  const fs::path& dir = folder.dir.path();
+  const fs::path target = dir / "target";
+  testing::write_file(target, "not ours");
+  for (const char* name : {".telv.update-abc123", ".telv.update-XY9z0Q"}) {
+    testing::write_file(dir / name, "half a download");
+  }
+  const Names kept = {".other.update-abc123", ".telv.update-",       ".telv.update-abc12",
+                      ".telv.update-abc1234", ".telv.update-abc12!", ".telv.updatex",
+                      "telv.update-abc123"};
+  for (const std::string& name : kept) testing::write_file(dir / name, "not ours");
+  fs::create_symlink(target, dir / ".telv.update-link01");
+  fs::create_directory(dir / ".telv.update-dir123");
+
+  remove_staged_leftovers(folder.program);
+
+  Names want = kept;
+  want.insert(want.end(), {".telv.update-dir123", ".telv.update-link01", "target", "telv"});
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names_in(dir), want);
+  EXPECT_EQ(testing::read_file(target), "not ours");
+  remove_staged_leftovers(dir / "missing" / "telv");
+}
+
+TEST(StagedFiles, TheUpdaterComponentSweepsAtSetUpAndCleansUpOnTheWayOut) {
+  Folder folder;
+  testing::write_file(folder.dir.path() / ".telv.update-abc123", "an earlier run's");
+  auto files = std::make_shared<StagedFiles>();
+  testing::TestApp test = testing::make_test_app([&](shell::Builder& builder) {
+    builder.add_component(std::make_unique<UpdaterComponent>(UpdaterEnvironment{
+        .manifest_url = "https://updates.example.com/latest.json",
+        .transport = std::make_shared<testing::FakeTransport>(),
+        .executable = folder.program,
+        .staged_files = files,
+    }));
+  });
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+
+  Result<StagedExecutable> downloading = StagedExecutable::create(folder.program, files);
+  ASSERT_TRUE(downloading);
+  test.backend->then([&] { test.app->exit(0); });
+  EXPECT_EQ(test.app->run(), 0);
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+}
+
+}  // namespace
+}  // namespace telv_desktop_lib
