@@ -17,8 +17,33 @@ def attachment_url(name, broken=False):
     return "%s/attachment?name=%s%s" % (APP_URL, quote(name, safe=""), "&broken=1" if broken else "")
 
 
-def failure_line(name):
-    return re.compile(r"could not save download %s: [^\n]+\n" % re.escape(name))
+def failure_lines(stderr):
+    # Standard error may carry the update check's line as well.
+    return [line for line in stderr.splitlines() if line.startswith("could not save download ")]
+
+
+def saved(folder):
+    return {p.name for p in folder.iterdir() if not p.name.endswith(TEMPORARY)}
+
+
+def download(session, page, *urls):
+    """Starts the downloads at once, each in a frame of the app's page."""
+    session.act(page, {"frames": list(urls)}, "framed")
+
+
+def wait_failure_line(session, program, name, start=0):
+    """The one line after the first `start` that tells the download `name`
+    failed, once it is there."""
+    pattern = re.compile(r"could not save download %s: \S.*" % re.escape(name))
+
+    def told():
+        return failure_lines(session.stderr_of(program))[start:]
+
+    session.wait_for(told, "nothing told; standard error: %r" % session.stderr_of(program))
+    lines = told()
+    if len(lines) != 1 or not pattern.fullmatch(lines[0]):
+        raise AssertionError("told %r" % lines)
+    return lines[0]
 
 
 class Downloads(unittest.TestCase):
@@ -29,72 +54,85 @@ class Downloads(unittest.TestCase):
         cls.program = cls.session.launch()
         cls.page = cls.session.wait_hello(APP_URL)
 
-    def download(self, name, broken=False):
-        self.session.recorder.send(self.page["page"], {"navigate": attachment_url(name, broken)})
+    def setUp(self):
+        for entry in self.session.downloads.iterdir():
+            entry.unlink()
+        self.told_before = len(self.told())
 
-    def saved(self):
-        return {p.name for p in self.session.downloads.iterdir() if not p.name.endswith(TEMPORARY)}
+    def told(self):
+        return failure_lines(self.session.stderr_of(self.program))
 
-    def wait_saved(self, name):
-        self.session.wait_for(lambda: name in self.saved(), "%r not saved; Downloads has %r" % (name, self.saved()))
-        self.assertEqual((self.session.downloads / name).read_bytes(), REPORT)
-
-    def wait_stderr(self, pattern):
-        self.session.wait_for(lambda: pattern.search(self.session.stderr_of(self.program)),
-                              "standard error: %r" % self.session.stderr_of(self.program))
+    def wait_saved(self, names):
+        downloads = self.session.downloads
+        self.session.wait_for(lambda: saved(downloads) == names, "Downloads has %r" % saved(downloads))
+        for name in names:
+            self.assertEqual((downloads / name).read_bytes(), REPORT, name)
 
     def test_long_names_are_shortened_so_that_the_engine_can_write_them(self):
         name_max = os.pathconf(self.session.downloads, "PC_NAME_MAX")
         limit = name_max - len(TEMPORARY)  # 244 on the usual file systems
         wide = "\u5831"  # three bytes in UTF-8
-        wide_count = (limit - 4) // 3
-        cases = [
-            ("a" * (limit - 4) + ".pdf", "a" * (limit - 4) + ".pdf"),
-            ("b" * (limit - 3) + ".pdf", "b" * (limit - 4) + ".pdf"),
-            ("c" * (name_max - 4) + ".pdf", "c" * (limit - 4) + ".pdf"),
-            ("d" * 296 + ".pdf", "d" * (limit - 4) + ".pdf"),
-            # Taken now: the numbered name fits as well.
-            ("d" * 296 + ".pdf", "d" * (limit - 8) + " (2).pdf"),
-            (wide * (wide_count + 2) + ".pdf", wide * wide_count + ".pdf"),
-            (wide * 100 + ".pdf", wide * ((limit - 8) // 3) + " (2).pdf"),
+        names = [
+            "a" * (limit - 4) + ".pdf",
+            "b" * (limit - 3) + ".pdf",
+            "c" * (name_max - 4) + ".pdf",
+            "d" * 296 + ".pdf",
+            "d" * 296 + ".pdf",
+            wide * ((limit - 4) // 3 + 2) + ".pdf",
+            wide * 100 + ".pdf",
         ]
-        for name, expected in cases:
-            with self.subTest(bytes=len(name.encode()), expected=len(expected.encode())):
-                self.download(name)
-                self.wait_saved(expected)
-        self.assertTrue(all(len(n.encode()) <= limit for n in self.saved()), self.saved())
-        self.assertEqual(self.session.stderr_of(self.program), "")
+        expected = {
+            "a" * (limit - 4) + ".pdf",
+            "b" * (limit - 4) + ".pdf",
+            "c" * (limit - 4) + ".pdf",
+            "d" * (limit - 4) + ".pdf",
+            # The second is numbered, and the numbered name fits as well.
+            "d" * (limit - 8) + " (2).pdf",
+            wide * ((limit - 4) // 3) + ".pdf",
+            wide * ((limit - 8) // 3) + " (2).pdf",
+        }
+        self.assertEqual([len(n.encode()) for n in names[:4]], [limit, limit + 1, name_max, 300])
+        download(self.session, self.page, *(attachment_url(name) for name in names))
+        self.wait_saved(expected)
+        self.assertEqual(self.told()[self.told_before:], [])
 
     def test_a_broken_transfer_is_told_once_and_frees_its_name(self):
-        start = len(self.session.stderr_of(self.program))
-        self.download("broken.pdf", broken=True)
-        self.wait_stderr(failure_line("broken.pdf"))
-        self.assertRegex(self.session.stderr_of(self.program)[start:], "^%s$" % failure_line("broken.pdf").pattern)
-        self.assertNotIn("broken.pdf", self.saved())
+        download(self.session, self.page, attachment_url("broken.pdf", broken=True))
+        line = wait_failure_line(self.session, self.program, "broken.pdf", self.told_before)
+        self.assertEqual(saved(self.session.downloads), set())
         # The failed download no longer holds its name.
-        self.download("broken.pdf")
-        self.wait_saved("broken.pdf")
-        self.assertNotIn("broken (2).pdf", self.saved())
+        download(self.session, self.page, attachment_url("broken.pdf"))
+        self.wait_saved({"broken.pdf"})
+        self.assertEqual(self.told()[self.told_before:], [line])
 
 
-class DownloadsFolderFaults(unittest.TestCase):
-    """A Downloads folder the program cannot write into: each download is told."""
+class DownloadsFolder(unittest.TestCase):
+    """A Downloads folder that is not there, or that the program cannot write into."""
 
     def setUp(self):
         self.session = Session().__enter__()
         self.addCleanup(self.session.close)
 
-    def download_into(self, folder, argv_prefix=()):
+    def launch_with(self, folder, argv_prefix=()):
         (self.session.root / "config" / "user-dirs.dirs").write_text('XDG_DOWNLOAD_DIR="%s"\n' % folder)
         program = self.session.start_process([*argv_prefix, os.environ["TELV_E2E_EXE"]])
+        self.addCleanup(self.session.stop, program)
         page = self.session.wait_hello(APP_URL)
-        self.session.recorder.send(page["page"], {"navigate": attachment_url("report.pdf")})
-        line = failure_line("report.pdf")
-        self.session.wait_for(lambda: line.search(self.session.stderr_of(program)),
-                              "standard error: %r" % self.session.stderr_of(program))
-        self.assertRegex(self.session.stderr_of(program), "^%s$" % line.pattern)
+        download(self.session, page, attachment_url("report.pdf"))
+        return program
+
+    def download_into(self, folder, argv_prefix=()):
+        program = self.launch_with(folder, argv_prefix)
+        wait_failure_line(self.session, program, "report.pdf")
         self.assertIsNone(program.poll())
-        self.session.stop(program)
+
+    def test_a_missing_folder_is_made(self):
+        missing = self.session.root / "home" / "Not yet" / "Downloads"
+        program = self.launch_with(missing)
+        self.session.wait_for(lambda: missing.is_dir() and saved(missing) == {"report.pdf"},
+                              "nothing saved; standard error: %r" % self.session.stderr_of(program))
+        self.assertEqual((missing / "report.pdf").read_bytes(), REPORT)
+        self.assertEqual(failure_lines(self.session.stderr_of(program)), [])
 
     def test_a_folder_that_cannot_be_created(self):
         blocker = self.session.root / "home" / "blocker"

@@ -106,6 +106,10 @@ bool DownloadSaver::operator()(shell::DownloadEvent& event) {
   fs::path folder;
   if (downloads) {
     folder = *downloads;
+    // The engine does not make a missing folder. One that cannot be made
+    // fails the download, which is then told with the reason.
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
   } else {
     std::fprintf(stderr, "no Downloads folder: %s\n", downloads.error().message.c_str());
     folder = requested.destination.parent_path();

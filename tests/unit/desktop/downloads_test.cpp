@@ -204,6 +204,18 @@ TEST_F(DownloadHookTest, TwoInFlightGetTwoNamesUntilTheFirstFinishes) {
   EXPECT_EQ(request("/x/report.pdf"), downloads_.path() / "report (3).pdf");
 }
 
+TEST_F(DownloadHookTest, AMissingDownloadsFolderIsMadeAndOneThatCannotBeIsKept) {
+  const fs::path missing = downloads_.path() / "new" / "Downloads";
+  desktop_.test.backend->set_download_dir(missing);
+  EXPECT_EQ(request("/x/report.pdf"), missing / "report.pdf");
+  EXPECT_TRUE(fs::is_directory(missing));
+
+  // The engine's write fails there and tells why.
+  touch(downloads_.path() / "blocker");
+  desktop_.test.backend->set_download_dir(downloads_.path() / "blocker" / "Downloads");
+  EXPECT_EQ(request("/x/report.pdf"), downloads_.path() / "blocker" / "Downloads" / "report.pdf");
+}
+
 TEST_F(DownloadHookTest, NamesFitTheLimitTheBackendGivesForTheFolder) {
   desktop_.test.backend->set_download_name_max(20);
   const std::string chosen = request("/x/" + std::string(30, 'a') + ".pdf").filename().string();

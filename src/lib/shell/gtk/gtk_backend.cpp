@@ -242,12 +242,7 @@ Result<std::filesystem::path> GtkBackend::download_dir() const {
 }
 
 std::size_t GtkBackend::download_name_max(const std::filesystem::path& folder) const {
-  // A folder that is not there yet would be made on its nearest ancestor's file system.
-  long name_max = -1;
-  for (std::filesystem::path at = folder; name_max < 0 && !at.empty(); at = at.parent_path()) {
-    name_max = pathconf(at.c_str(), _PC_NAME_MAX);
-    if (at == at.parent_path()) break;
-  }
+  long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
   if (name_max <= 0) name_max = kUsualNameMax;
   const auto suffix = static_cast<long>(kPartialSuffix.size());
   return name_max > suffix ? static_cast<std::size_t>(name_max - suffix) : 0;
