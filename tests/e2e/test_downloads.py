@@ -26,6 +26,14 @@ def saved(folder):
     return {p.name for p in folder.iterdir() if not p.name.endswith(TEMPORARY)}
 
 
+def wait_for(session, condition, describe):
+    """Waits for `condition`; on time-out, `describe()` says what was there then."""
+    try:
+        session.wait_for(condition, "time-out")
+    except TimeoutError:
+        raise AssertionError(describe()) from None
+
+
 def download(session, page, *urls):
     """Starts the downloads at once, each in a frame of the app's page."""
     session.act(page, {"frames": list(urls)}, "framed")
@@ -39,7 +47,7 @@ def wait_failure_line(session, program, name, start=0):
     def told():
         return failure_lines(session.stderr_of(program))[start:]
 
-    session.wait_for(told, "nothing told; standard error: %r" % session.stderr_of(program))
+    wait_for(session, told, lambda: "nothing told; standard error: %r" % session.stderr_of(program))
     lines = told()
     if len(lines) != 1 or not pattern.fullmatch(lines[0]):
         raise AssertionError("told %r" % lines)
@@ -64,7 +72,7 @@ class Downloads(unittest.TestCase):
 
     def wait_saved(self, names):
         downloads = self.session.downloads
-        self.session.wait_for(lambda: saved(downloads) == names, "Downloads has %r" % saved(downloads))
+        wait_for(self.session, lambda: saved(downloads) == names, lambda: "Downloads has %r" % saved(downloads))
         for name in names:
             self.assertEqual((downloads / name).read_bytes(), REPORT, name)
 
@@ -129,8 +137,8 @@ class DownloadsFolder(unittest.TestCase):
     def test_a_missing_folder_is_made(self):
         missing = self.session.root / "home" / "Not yet" / "Downloads"
         program = self.launch_with(missing)
-        self.session.wait_for(lambda: missing.is_dir() and saved(missing) == {"report.pdf"},
-                              "nothing saved; standard error: %r" % self.session.stderr_of(program))
+        wait_for(self.session, lambda: missing.is_dir() and saved(missing) == {"report.pdf"},
+                 lambda: "nothing saved; standard error: %r" % self.session.stderr_of(program))
         self.assertEqual((missing / "report.pdf").read_bytes(), REPORT)
         self.assertEqual(failure_lines(self.session.stderr_of(program)), [])
 

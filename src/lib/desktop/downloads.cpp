@@ -76,10 +76,10 @@ fs::path free_path(const fs::path& folder, std::string_view name, std::size_t ma
   const NameParts parts = split_name(name);
   for (unsigned long n = 1;; ++n) {
     const fs::path candidate =
-        folder / (n == 1 && name.size() <= max_bytes
-                      ? std::string(name)
-                      : fitted_name(parts, n == 1 ? "" : " (" + std::to_string(n) + ")",
-                                    max_bytes));
+        folder /
+        (n == 1 && name.size() <= max_bytes
+             ? std::string(name)
+             : fitted_name(parts, n == 1 ? "" : " (" + std::to_string(n) + ")", max_bytes));
     if (reserved.count(candidate) != 0) continue;
     // An error other than "no such entry" comes from the folder, so every
     // candidate would give it, and the webview cannot create a file there

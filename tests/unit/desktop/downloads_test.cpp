@@ -103,8 +103,8 @@ std::string repeat(std::string_view piece, std::size_t times) {
 }
 
 TEST(FreePath, ShortensEveryCandidateToTheLimitInTheStemAtACharacterBoundary) {
-  const std::string cjk = "\xE5\xA0\xB1";      // three bytes
-  const std::string accent = "\xC3\xA9";        // two bytes
+  const std::string cjk = "\xE5\xA0\xB1";        // three bytes
+  const std::string accent = "\xC3\xA9";         // two bytes
   const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
   struct Case {
     std::string name;
@@ -167,10 +167,10 @@ class DownloadHookTest : public ::testing::Test {
     return std::get<shell::DownloadRequested>(event).destination;
   }
   bool finish(const fs::path& destination, bool success, std::string error = {}) {
-    shell::DownloadEvent event = shell::DownloadFinished{
-        web::parse_url("https://app.example.com/r").value(),
-        success ? std::optional<fs::path>(destination) : std::nullopt, success, destination,
-        std::move(error)};
+    shell::DownloadEvent event =
+        shell::DownloadFinished{web::parse_url("https://app.example.com/r").value(),
+                                success ? std::optional<fs::path>(destination) : std::nullopt,
+                                success, destination, std::move(error)};
     return desktop_.main_options().on_download(event);
   }
 
@@ -231,13 +231,16 @@ TEST_F(DownloadHookTest, AFailedDownloadIsToldInOneLineAndACompletedOneIsNot) {
     std::string line;
   };
   const Case cases[] = {
-      {"/d/report (2).pdf", false, "Error opening file \xE2\x80\x9C/d/report (2).pdf\xE2\x80\x9D: Permission denied",
+      {"/d/report (2).pdf", false,
+       "Error opening file \xE2\x80\x9C/d/report (2).pdf\xE2\x80\x9D: Permission denied",
        "could not save download report (2).pdf: Error opening file \xE2\x80\x9C/d/report "
        "(2).pdf\xE2\x80\x9D: Permission denied\n"},
       // It failed before a destination was chosen.
-      {"", false, "Could not connect", "could not save download https://app.example.com/r: Could not connect\n"},
+      {"", false, "Could not connect",
+       "could not save download https://app.example.com/r: Could not connect\n"},
       {"/d/a\nb\r.pdf", false, "bad\nname",
-       "could not save download a\xEF\xBF\xBD" "b\xEF\xBF\xBD.pdf: bad\xEF\xBF\xBDname\n"},
+       "could not save download a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD.pdf: bad\xEF\xBF\xBDname\n"},
       {"/d/report.pdf", true, "", ""},
   };
   for (const Case& c : cases) {
