@@ -41,10 +41,9 @@ std::filesystem::path free_path(const std::filesystem::path& folder, std::string
 
 // The main window's download hook. A requested download gets a free path in
 // the Downloads folder, made when missing (or, without one, beside the
-// proposed destination)
-// under a name the engine can write there; paths handed out count as taken
-// until their download has finished. A download that fails is told on
-// standard error. Every download is allowed. UI thread.
+// proposed destination), under a name the engine can write there; paths
+// handed out count as taken until their download has finished. A download
+// that fails is told on standard error. Every download is allowed. UI thread.
 class DownloadSaver {
  public:
   explicit DownloadSaver(shell::Application& app) : app_(app) {}
