@@ -1,6 +1,6 @@
-// Takes the input as a proposed download destination and a count of taken
-// names: the chosen path must be a plain entry of the folder, of a length
-// file systems take, and the search must end.
+// Takes the input as a count of taken names, a name limit and a proposed
+// download destination: the chosen path must be a plain entry of the folder,
+// within the limit, and the search must end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -26,9 +26,11 @@ void fail(const char* what, std::string_view input, const fs::path& chosen) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const unsigned taken = data[0] % 16;
-  const std::string_view proposed(reinterpret_cast<const char*>(data) + 1, size - 1);
+  // From a narrow file system's to the usual one's, less what the engine adds.
+  const std::size_t max_bytes = 16 + data[1] % 229;
+  const std::string_view proposed(reinterpret_cast<const char*>(data) + 2, size - 2);
   const fs::path folder = "/home/someone/Downloads";
 
   unsigned queries = 0;
@@ -36,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return queries++ < taken ? lib::Entry::kTaken : lib::Entry::kFree;
   };
   const std::string name = lib::download_name(fs::path(std::string(proposed)));
-  const fs::path chosen = lib::free_path(folder, name, {}, query);
+  const fs::path chosen = lib::free_path(folder, name, max_bytes, {}, query);
 
   const std::string file = chosen.filename().string();
   if (chosen.parent_path() != folder) fail("left the folder", proposed, chosen);
   if (file.empty() || file == "." || file == "..") fail("no plain name", proposed, chosen);
-  if (file.size() > 255) fail("name too long", proposed, chosen);
+  if (file.size() > max_bytes) fail("name too long", proposed, chosen);
   if (!lib::web::is_valid_utf8(file)) fail("not UTF-8", proposed, chosen);
   if (queries != taken + 1) fail("queried past the first free name", proposed, chosen);
   return 0;

@@ -1,5 +1,6 @@
 #include "desktop/downloads.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -11,8 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The longest file name the usual file systems take, in bytes.
-constexpr std::size_t kMaxNameBytes = 255;
+// Below this a numbered name would not fit, and a cut name could become
+// "." or ".."; no file system that holds a Downloads folder is so narrow.
+constexpr std::size_t kShortestNameMax = 16;
 
 // `text` cut to at most `limit` bytes without splitting a character.
 std::string_view clip_bytes(std::string_view text, std::size_t limit) {
@@ -22,14 +24,27 @@ std::string_view clip_bytes(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-std::string fitted_name(const NameParts& parts, const std::string& suffix) {
-  if (suffix.size() + parts.extension.size() < kMaxNameBytes) {
-    const std::size_t room = kMaxNameBytes - suffix.size() - parts.extension.size();
+// Text for a log line: a control character, a line break above all, shows
+// as U+FFFD so that a file name cannot break the line.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      web::append_utf8(out, web::kReplacementCharacter);
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string fitted_name(const NameParts& parts, const std::string& suffix, std::size_t max_bytes) {
+  if (suffix.size() + parts.extension.size() < max_bytes) {
+    const std::size_t room = max_bytes - suffix.size() - parts.extension.size();
     return std::string(clip_bytes(parts.stem, room)) + suffix + parts.extension;
   }
   // An extension that leaves no room is cut as part of the stem.
-  return std::string(clip_bytes(parts.stem + parts.extension, kMaxNameBytes - suffix.size())) +
-         suffix;
+  return std::string(clip_bytes(parts.stem + parts.extension, max_bytes - suffix.size())) + suffix;
 }
 
 }  // namespace
@@ -54,15 +69,17 @@ Entry query_entry(const fs::path& path) {
   return Entry::kUnknown;
 }
 
-fs::path free_path(const fs::path& folder, std::string_view name,
+fs::path free_path(const fs::path& folder, std::string_view name, std::size_t max_bytes,
                    const std::set<fs::path>& reserved,
                    const std::function<Entry(const fs::path&)>& query) {
+  max_bytes = std::max(max_bytes, kShortestNameMax);
   const NameParts parts = split_name(name);
   for (unsigned long n = 1;; ++n) {
     const fs::path candidate =
-        folder / (n == 1 && name.size() <= kMaxNameBytes
-                      ? std::string(name)
-                      : fitted_name(parts, n == 1 ? "" : " (" + std::to_string(n) + ")"));
+        folder /
+        (n == 1 && name.size() <= max_bytes
+             ? std::string(name)
+             : fitted_name(parts, n == 1 ? "" : " (" + std::to_string(n) + ")", max_bytes));
     if (reserved.count(candidate) != 0) continue;
     // An error other than "no such entry" comes from the folder, so every
     // candidate would give it, and the webview cannot create a file there
@@ -74,6 +91,14 @@ fs::path free_path(const fs::path& folder, std::string_view name,
 bool DownloadSaver::operator()(shell::DownloadEvent& event) {
   if (auto* finished = std::get_if<shell::DownloadFinished>(&event)) {
     in_flight_.erase(finished->destination);
+    if (!finished->success) {
+      // Before a destination was chosen, only the address names the download.
+      const std::string name = finished->destination.has_filename()
+                                   ? finished->destination.filename().string()
+                                   : finished->url.serialize();
+      std::fprintf(stderr, "could not save download %s: %s\n", one_line(name).c_str(),
+                   one_line(finished->error).c_str());
+    }
     return true;
   }
   auto& requested = std::get<shell::DownloadRequested>(event);
@@ -81,12 +106,16 @@ bool DownloadSaver::operator()(shell::DownloadEvent& event) {
   fs::path folder;
   if (downloads) {
     folder = *downloads;
+    // The engine does not make a missing folder. One that cannot be made
+    // fails the download, which is then told with the reason.
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
   } else {
     std::fprintf(stderr, "no Downloads folder: %s\n", downloads.error().message.c_str());
     folder = requested.destination.parent_path();
   }
-  requested.destination =
-      free_path(folder, download_name(requested.destination), in_flight_, query_entry);
+  requested.destination = free_path(folder, download_name(requested.destination),
+                                    app_.download_name_max(folder), in_flight_, query_entry);
   in_flight_.insert(requested.destination);
   return true;
 }

@@ -32,16 +32,18 @@ enum class Entry { kFree, kTaken, kUnknown };
 Entry query_entry(const std::filesystem::path& path);
 
 // The first of `name`, "stem (2).ext", "stem (3).ext", ... in `folder` that
-// `query` finds free and `reserved` does not hold. Names longer than a file
-// system allows are shortened in the stem.
+// `query` finds free and `reserved` does not hold. Each is shortened in the
+// stem, at a character boundary, to at most `max_bytes` bytes (16 at least).
 std::filesystem::path free_path(const std::filesystem::path& folder, std::string_view name,
+                                std::size_t max_bytes,
                                 const std::set<std::filesystem::path>& reserved,
                                 const std::function<Entry(const std::filesystem::path&)>& query);
 
 // The main window's download hook. A requested download gets a free path in
-// the Downloads folder (or, without one, beside the proposed destination);
-// paths handed out count as taken until their download has finished. Every
-// download is allowed. UI thread.
+// the Downloads folder, made when missing (or, without one, beside the
+// proposed destination), under a name the engine can write there; paths
+// handed out count as taken until their download has finished. A download
+// that fails is told on standard error. Every download is allowed. UI thread.
 class DownloadSaver {
  public:
   explicit DownloadSaver(shell::Application& app) : app_(app) {}

@@ -220,6 +220,10 @@ void Application::deliver_page_call(PageCall call, Reply reply) {
 
 Result<std::filesystem::path> Application::download_dir() const { return backend_->download_dir(); }
 
+std::size_t Application::download_name_max(const std::filesystem::path& folder) const {
+  return backend_->download_name_max(folder);
+}
+
 void Application::add_cleanup(std::function<void()> cleanup) {
   std::lock_guard lock(cleanup_mutex_);
   cleanups_.push_back(std::move(cleanup));

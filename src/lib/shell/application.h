@@ -102,6 +102,8 @@ class Application : public std::enable_shared_from_this<Application> {
   std::shared_ptr<TrayIcon> tray_by_id(std::string_view id) const;
   // The user's Downloads folder, or "unknown path".
   Result<std::filesystem::path> download_dir() const;
+  // The longest file name, in bytes, that a download saved in `folder` can have.
+  std::size_t download_name_max(const std::filesystem::path& folder) const;
 
   // Ends the event loop with `code`. When that cannot be delivered, the
   // clean-up runs and the process ends at once with `code`.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -127,6 +128,9 @@ class Backend {
   // Any thread. The user's Downloads folder; the error "unknown path" when
   // the user has none.
   virtual Result<std::filesystem::path> download_dir() const = 0;
+  // Any thread. The longest file name, in bytes, that the engine can save a
+  // download under in `folder` (it may write beside it under a longer name).
+  virtual std::size_t download_name_max(const std::filesystem::path& folder) const = 0;
 };
 
 }  // namespace telv_desktop_lib::shell

@@ -22,6 +22,7 @@ struct DownloadFinished {
   std::optional<std::filesystem::path> path;  // present only when it completed
   bool success = false;
   std::filesystem::path destination;  // where it was written, completed or not
+  std::string error;                  // why it did not complete, as the engine says
 };
 using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
 

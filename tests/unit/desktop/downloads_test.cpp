@@ -82,7 +82,7 @@ TEST(FreePath, CountsFromTwoFillsGapsAndSkipsWhatIsThere) {
   for (const Case& c : cases) {
     testing::TempDir folder;
     for (const char* present : c.present) touch(folder.path() / present);
-    EXPECT_EQ(free_path(folder.path(), c.name, {}, query_entry), folder.path() / c.chosen)
+    EXPECT_EQ(free_path(folder.path(), c.name, 244, {}, query_entry), folder.path() / c.chosen)
         << c.name;
   }
 }
@@ -92,40 +92,57 @@ TEST(FreePath, AFolderADanglingLinkAndAReservedPathAreTaken) {
   fs::create_directory(folder.path() / "report.pdf");
   fs::create_symlink(folder.path() / "gone" / "target.pdf", folder.path() / "report (2).pdf");
   const std::set<fs::path> reserved{folder.path() / "report (3).pdf"};
-  EXPECT_EQ(free_path(folder.path(), "report.pdf", reserved, query_entry),
+  EXPECT_EQ(free_path(folder.path(), "report.pdf", 244, reserved, query_entry),
             folder.path() / "report (4).pdf");
 }
 
-TEST(FreePath, ShortensLongNamesAtACharacterBoundarySoTheSearchEnds) {
-  testing::TempDir folder;
-  std::string stem;
-  for (int i = 0; i < 150; ++i) stem += "\xC3\xA9";  // 300 bytes
-  const std::string name = stem + ".txt";
-  std::vector<fs::path> chosen;
-  for (int i = 0; i < 3; ++i) {
-    chosen.push_back(free_path(folder.path(), name, {}, query_entry));
-    touch(chosen.back());
-  }
-  for (const fs::path& path : chosen) {
-    const std::string file = path.filename().string();
-    EXPECT_LE(file.size(), 255u) << file;
-    EXPECT_TRUE(web::is_valid_utf8(file)) << file;
-    EXPECT_EQ(path.parent_path(), folder.path());
-  }
-  EXPECT_TRUE(chosen[0].filename().string().ends_with("\xC3\xA9.txt"));
-  EXPECT_TRUE(chosen[1].filename().string().ends_with(" (2).txt"));
-  EXPECT_TRUE(chosen[2].filename().string().ends_with(" (3).txt"));
+std::string repeat(std::string_view piece, std::size_t times) {
+  std::string out;
+  for (std::size_t i = 0; i < times; ++i) out += piece;
+  return out;
 }
 
-TEST(FreePath, AnExtensionThatLeavesNoRoomIsCutWithTheStem) {
-  const std::string name = "." + std::string(300, 'x');  // a stem of "." alone
-  const std::string taken_name = "a." + std::string(300, 'x');
-  EXPECT_EQ(free_path("/d", name, {}, query_entry), fs::path("/d") / name.substr(0, 255));
-  const auto taken_once = [calls = 0](const fs::path&) mutable {
-    return calls++ == 0 ? Entry::kTaken : Entry::kFree;
+TEST(FreePath, ShortensEveryCandidateToTheLimitInTheStemAtACharacterBoundary) {
+  const std::string cjk = "\xE5\xA0\xB1";        // three bytes
+  const std::string accent = "\xC3\xA9";         // two bytes
+  const std::string emoji = "\xF0\x9F\x98\x80";  // four bytes
+  struct Case {
+    std::string name;
+    std::size_t max_bytes;
+    int taken;  // candidates found taken before the free one
+    std::string chosen;
   };
-  EXPECT_EQ(free_path("/d", taken_name, {}, taken_once),
-            fs::path("/d") / (taken_name.substr(0, 251) + " (2)"));
+  // 244: what the engine can write beside a name of 255 bytes at most.
+  const Case cases[] = {
+      {repeat("a", 240) + ".pdf", 244, 0, repeat("a", 240) + ".pdf"},
+      {repeat("a", 241) + ".pdf", 244, 0, repeat("a", 240) + ".pdf"},
+      {repeat("a", 251) + ".pdf", 244, 0, repeat("a", 240) + ".pdf"},
+      {repeat("a", 296) + ".pdf", 244, 0, repeat("a", 240) + ".pdf"},
+      {repeat(cjk, 82) + ".pdf", 244, 0, repeat(cjk, 80) + ".pdf"},
+      {repeat(accent, 150) + ".txt", 244, 0, repeat(accent, 120) + ".txt"},
+      {repeat(emoji, 70) + ".pdf", 244, 0, repeat(emoji, 60) + ".pdf"},
+      // The numbered names fit as well.
+      {repeat("a", 296) + ".pdf", 244, 1, repeat("a", 236) + " (2).pdf"},
+      {repeat("a", 240) + ".pdf", 244, 1, repeat("a", 236) + " (2).pdf"},
+      {repeat("a", 296) + ".pdf", 244, 9, repeat("a", 235) + " (10).pdf"},
+      {repeat(cjk, 100) + ".pdf", 244, 1, repeat(cjk, 78) + " (2).pdf"},
+      {repeat("a", 10) + ".pdf", 244, 1, repeat("a", 10) + " (2).pdf"},
+      // An extension that leaves no room is cut as part of the stem.
+      {"." + repeat("x", 300), 244, 0, "." + repeat("x", 243)},
+      {"a." + repeat("x", 300), 244, 1, "a." + repeat("x", 238) + " (2)"},
+      // A narrower file system, and one below any real one.
+      {repeat("a", 200) + ".pdf", 132, 0, repeat("a", 128) + ".pdf"},
+      {"abcdefghijklmnopqrstuvwxyz.pdf", 0, 0, "abcdefghijkl.pdf"},
+  };
+  for (const Case& c : cases) {
+    int queries = 0;
+    const auto query = [&](const fs::path&) {
+      return queries++ < c.taken ? Entry::kTaken : Entry::kFree;
+    };
+    const fs::path chosen = free_path("/d", c.name, c.max_bytes, {}, query);
+    EXPECT_EQ(chosen, fs::path("/d") / c.chosen) << c.name.size() << " bytes, " << c.taken;
+    EXPECT_TRUE(web::is_valid_utf8(chosen.filename().string())) << chosen;
+  }
 }
 
 TEST(FreePath, AFolderThatCannotBeSearchedEndsTheSearchAtOnce) {
@@ -134,7 +151,7 @@ TEST(FreePath, AFolderThatCannotBeSearchedEndsTheSearchAtOnce) {
     ++queries;
     return Entry::kUnknown;
   };
-  EXPECT_EQ(free_path("/nowhere", "a.txt", {}, unknown), fs::path("/nowhere/a.txt"));
+  EXPECT_EQ(free_path("/nowhere", "a.txt", 244, {}, unknown), fs::path("/nowhere/a.txt"));
   EXPECT_EQ(queries, 1);
 }
 
@@ -149,10 +166,11 @@ class DownloadHookTest : public ::testing::Test {
     EXPECT_TRUE(desktop_.main_options().on_download(event));
     return std::get<shell::DownloadRequested>(event).destination;
   }
-  bool finish(const fs::path& destination, bool success) {
-    shell::DownloadEvent event = shell::DownloadFinished{
-        web::parse_url("https://app.example.com/r").value(),
-        success ? std::optional<fs::path>(destination) : std::nullopt, success, destination};
+  bool finish(const fs::path& destination, bool success, std::string error = {}) {
+    shell::DownloadEvent event =
+        shell::DownloadFinished{web::parse_url("https://app.example.com/r").value(),
+                                success ? std::optional<fs::path>(destination) : std::nullopt,
+                                success, destination, std::move(error)};
     return desktop_.main_options().on_download(event);
   }
 
@@ -174,13 +192,62 @@ TEST_F(DownloadHookTest, TwoInFlightGetTwoNamesUntilTheFirstFinishes) {
   EXPECT_EQ(second, downloads_.path() / "report (2).pdf");
 
   // A failed download leaves nothing behind: its name is free again.
-  EXPECT_TRUE(finish(first, false));
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(finish(first, false, "Connection terminated unexpectedly"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "could not save download report.pdf: Connection terminated unexpectedly\n");
   EXPECT_EQ(request("/x/report.pdf"), downloads_.path() / "report.pdf");
 
   // A finished one keeps its name through the file it wrote.
   touch(second);
   EXPECT_TRUE(finish(second, true));
   EXPECT_EQ(request("/x/report.pdf"), downloads_.path() / "report (3).pdf");
+}
+
+TEST_F(DownloadHookTest, AMissingDownloadsFolderIsMadeAndOneThatCannotBeIsKept) {
+  const fs::path missing = downloads_.path() / "new" / "Downloads";
+  desktop_.test.backend->set_download_dir(missing);
+  EXPECT_EQ(request("/x/report.pdf"), missing / "report.pdf");
+  EXPECT_TRUE(fs::is_directory(missing));
+
+  // The engine's write fails there and tells why.
+  touch(downloads_.path() / "blocker");
+  desktop_.test.backend->set_download_dir(downloads_.path() / "blocker" / "Downloads");
+  EXPECT_EQ(request("/x/report.pdf"), downloads_.path() / "blocker" / "Downloads" / "report.pdf");
+}
+
+TEST_F(DownloadHookTest, NamesFitTheLimitTheBackendGivesForTheFolder) {
+  desktop_.test.backend->set_download_name_max(20);
+  const std::string chosen = request("/x/" + std::string(30, 'a') + ".pdf").filename().string();
+  EXPECT_EQ(chosen, std::string(16, 'a') + ".pdf");
+  EXPECT_EQ(request("/x/" + chosen).filename().string(), std::string(12, 'a') + " (2).pdf");
+}
+
+TEST_F(DownloadHookTest, AFailedDownloadIsToldInOneLineAndACompletedOneIsNot) {
+  struct Case {
+    fs::path destination;
+    bool success;
+    std::string error;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"/d/report (2).pdf", false,
+       "Error opening file \xE2\x80\x9C/d/report (2).pdf\xE2\x80\x9D: Permission denied",
+       "could not save download report (2).pdf: Error opening file \xE2\x80\x9C/d/report "
+       "(2).pdf\xE2\x80\x9D: Permission denied\n"},
+      // It failed before a destination was chosen.
+      {"", false, "Could not connect",
+       "could not save download https://app.example.com/r: Could not connect\n"},
+      {"/d/a\nb\r.pdf", false, "bad\nname",
+       "could not save download a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD.pdf: bad\xEF\xBF\xBDname\n"},
+      {"/d/report.pdf", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(finish(c.destination, c.success, c.error));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.destination;
+  }
 }
 
 TEST_F(DownloadHookTest, WithoutADownloadsFolderLogsAndKeepsToTheProposedFolder) {

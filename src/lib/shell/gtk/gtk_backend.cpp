@@ -2,9 +2,11 @@
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "shell/gtk/no_gtk_gl_warning.h"
@@ -49,7 +51,12 @@ bool init_gtk(Rendering rendering) {
   return opened;
 }
 
+// Holds a failed download's error text until its "finished" signal.
 constexpr const char* kFailedKey = "telv-download-failed";
+// The engine writes a download to its destination plus this, then renames it.
+constexpr std::string_view kPartialSuffix = ".wkdownload";
+// For a file system that names no limit of its own.
+constexpr long kUsualNameMax = 255;
 
 gboolean on_terminate(gpointer backend) {
   // A session or terminal ending or a plain `kill` asks the program to quit,
@@ -236,6 +243,13 @@ Result<std::filesystem::path> GtkBackend::download_dir() const {
   return std::filesystem::path(folder);
 }
 
+std::size_t GtkBackend::download_name_max(const std::filesystem::path& folder) const {
+  long name_max = pathconf(folder.c_str(), _PC_NAME_MAX);
+  if (name_max <= 0) name_max = kUsualNameMax;
+  const auto suffix = static_cast<long>(kPartialSuffix.size());
+  return name_max > suffix ? static_cast<std::size_t>(name_max - suffix) : 0;
+}
+
 void GtkBackend::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
   if (self->window_of(download) == nullptr) return;
@@ -261,16 +275,19 @@ gboolean GtkBackend::on_decide_destination(WebKitDownload* download, gchar* sugg
   return TRUE;
 }
 
-void GtkBackend::on_download_failed(WebKitDownload* download, GError*, gpointer) {
-  g_object_set_data(G_OBJECT(download), kFailedKey, GINT_TO_POINTER(1));
+void GtkBackend::on_download_failed(WebKitDownload* download, GError* error, gpointer) {
+  const char* text = error != nullptr && error->message != nullptr ? error->message : "";
+  g_object_set_data_full(G_OBJECT(download), kFailedKey, g_strdup(text), g_free);
 }
 
 void GtkBackend::on_download_finished(WebKitDownload* download, gpointer data) {
   WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
   auto url = download_url(download);
   if (window == nullptr || !url) return;
-  DownloadFinished finished{*url, std::nullopt, false, {}};
-  finished.success = g_object_get_data(G_OBJECT(download), kFailedKey) == nullptr;
+  DownloadFinished finished{*url, std::nullopt, false, {}, {}};
+  const auto* error = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kFailedKey));
+  finished.success = error == nullptr;
+  if (error != nullptr) finished.error = error;
   const char* destination = webkit_download_get_destination(download);
   char* path =
       destination != nullptr ? g_filename_from_uri(destination, nullptr, nullptr) : nullptr;

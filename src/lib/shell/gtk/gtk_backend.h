@@ -41,6 +41,7 @@ class GtkBackend final : public Backend {
                                                    TraySinks sinks) override;
   Status relaunch() override;
   Result<std::filesystem::path> download_dir() const override;
+  std::size_t download_name_max(const std::filesystem::path& folder) const override;
 
   // Used by the windows.
   const PageCallHandler& page_call_handler() const { return page_call_handler_; }

@@ -76,6 +76,9 @@ class MemoryBackend : public Backend {
                                                    TraySinks sinks) override;
   Status relaunch() override;
   Result<std::filesystem::path> download_dir() const override;
+  std::size_t download_name_max(const std::filesystem::path&) const override {
+    return download_name_max_;
+  }
 
   // The test's side; UI thread unless noted.
   const std::vector<std::string>& log() const { return log_; }
@@ -96,6 +99,7 @@ class MemoryBackend : public Backend {
   void set_download_dir(std::optional<std::filesystem::path> folder) {
     download_dir_ = std::move(folder);
   }
+  void set_download_name_max(std::size_t bytes) { download_name_max_ = bytes; }
 
   // Any thread: tasks posted and not yet run.
   std::size_t posted_count();
@@ -130,6 +134,7 @@ class MemoryBackend : public Backend {
   std::deque<Task> steps_;
   int relaunches_ = 0;
   std::optional<std::filesystem::path> download_dir_;
+  std::size_t download_name_max_ = 255;
 
   std::mutex queue_mutex_;
   std::condition_variable queue_changed_;
