@@ -61,10 +61,10 @@ void open_in_browser(shell::Application& app, const web::Url& url) {
 }
 
 shell::NavigationHook navigation_hook(shell::Application& app, AppUrl app_url) {
-  return [&app, app_url = std::move(app_url)](const web::Url& url,
-                                              shell::NavigationStarter starter) {
-    return on_navigation_request(app, url, starter, app_url);
-  };
+  return
+      [&app, app_url = std::move(app_url)](const web::Url& url, shell::NavigationStarter starter) {
+        return on_navigation_request(app, url, starter, app_url);
+      };
 }
 
 shell::NewWindowHook new_window_hook(shell::Application& app, AppUrl app_url) {

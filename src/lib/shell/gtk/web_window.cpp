@@ -28,7 +28,6 @@ std::optional<web::Url> parse(const char* uri) {
 
 bool is_http(const web::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
-
 // Documents the engine makes itself, without handing the URL to anyone.
 bool is_shown_by_engine(const web::Url& url) {
   const std::string& scheme = url.scheme();
@@ -51,7 +50,8 @@ SoupSameSitePolicy same_site(SameSite value) {
 
 std::string_view request_referer(WebKitURIRequest* request) {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* value = headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  const char* value =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   return value != nullptr ? value : "";
 }
 
@@ -224,9 +224,12 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       auto url = parse(webkit_uri_request_get_uri(request));
       if (!url || !is_http(*url)) return FALSE;
-      const NavigationStarter starter = self->initiative_.main_response_is_ours(*url, request_referer(request))
-                                            ? NavigationStarter::kWindow
-                                            : NavigationStarter::kForeignFrame;
+      // A frame of another origin that sends the window elsewhere on its own
+      // gets nothing handed on.
+      const NavigationStarter starter =
+          self->initiative_.main_response_is_ours(*url, request_referer(request))
+              ? NavigationStarter::kWindow
+              : NavigationStarter::kForeignFrame;
       if (!self->on_navigation_(*url, starter)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
