@@ -15,7 +15,22 @@ SPOTS = {
     "open-telv": (200, 325),
     "download": (200, 395),
     "form": (200, 465),
+    "open-blob": (200, 535),
+    "open-about": (200, 605),
+    "open-data": (200, 675),
+    "open-away": (200, 745),
 }
+# Run by a frame: ten `top.location.href` assignments, 400 ms apart, with no
+# user action; done a beat after the last, once nothing is under way.
+TEN_TOP_NAVIGATIONS = """
+var n = 0;
+return new Promise(function (done) {
+  var timer = setInterval(function () {
+    if (n === 10) { clearInterval(timer); return done(n); }
+    top.location.href = "%s/other?via=frame&n=" + n++;
+  }, 400);
+});
+"""
 
 
 class Navigation(unittest.TestCase):
@@ -47,10 +62,40 @@ class Navigation(unittest.TestCase):
 
     def click_and_wait_opened(self, spot, url):
         self.links_page()
+        self.click_on_page_and_wait_opened(spot, url)
+
+    def click_on_page_and_wait_opened(self, spot, url):
+        self.wait_opened(lambda: self.session.click(self.window, *SPOTS[spot]), [url])
+
+    def wait_opened(self, act, urls):
+        """Does `act`, then waits until the recorder got `urls`, and nothing before them."""
         before = len(self.session.opened())
-        self.session.click(self.window, *SPOTS[spot])
+        act()
         self.session.wait_for(lambda: len(self.session.opened()) > before, "nothing reached the recorder")
-        self.assertEqual(self.session.opened()[before:], [url])
+        self.assertEqual(self.session.opened()[before:], urls)
+
+    def wait_opened_on_refused_load(self, act, urls):
+        """`wait_opened` for a load of the window that is refused at its response.
+        That cancels the page's pending request for its next action, and an
+        action sent before it asks again would be lost: the app is loaded
+        afresh, by a second launch, for what comes next."""
+        self.wait_opened(act, urls)
+        mark = self.session.recorder.mark()
+        self.assertEqual(self.session.launch("telv://open").wait(TIMEOUT), 0)
+        self.current(self.app_hello_after(mark))
+
+    def frames_page(self):
+        """The frames page, and the hello of its frame of the second origin."""
+        mark = self.session.recorder.mark()
+        self.current(self.session.navigate(self.page, APP_URL + "/frames"))
+        frame = self.session.wait_report(
+            lambda r: r["kind"] == "hello" and not r["top"] and r["origin"] == self.session.second_origin, mark
+        )
+        return frame
+
+    def saved(self, prefix):
+        downloads = self.session.downloads
+        return sorted(p.name for p in downloads.iterdir() if p.name.startswith(prefix) and not p.name.endswith(".wkdownload"))
 
     def assert_still_on_links_page(self):
         # The page still takes actions, so the window kept it.
@@ -99,6 +144,61 @@ class Navigation(unittest.TestCase):
         self.click_and_wait_opened("mailto", "mailto:someone@example.com")
         app_loads = [r for r in self.session.recorder.reports[mark:] if r["kind"] == "hello" and r["url"] == APP_URL]
         self.assertEqual(app_loads, [])
+
+    def test_a_foreign_frame_cannot_send_the_window_elsewhere_on_its_own(self):
+        frame = self.frames_page()
+        opened = len(self.session.opened())
+        self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
+        self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
+        # The top frame's own script still sends the window to the browser, once.
+        url = self.session.second_origin + "/other?via=top-script"
+        self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
+        self.assertEqual(len(self.session.opened()), opened + 1)
+
+    def test_the_apps_own_redirects_to_another_origin_still_go_to_the_browser(self):
+        self.links_page()
+        url = self.session.second_origin + "/other?via=redirect"
+        away = APP_URL + "/away?to=" + url.replace("?", "%3F").replace("=", "%3D")
+        # Of the page's script, and of a new window the program loads in place.
+        self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": away}), [url])
+        self.links_page()
+        self.wait_opened_on_refused_load(lambda: self.session.click(self.window, *SPOTS["open-away"]),
+                                         [self.session.second_origin + "/other?via=open-away"])
+
+    def test_a_foreign_frame_saves_a_download_only_when_the_user_clicks_in_it(self):
+        frame = self.frames_page()
+        automatic = {
+            "http": "var f = document.createElement('iframe'); f.src = '/frame-report.pdf';"
+                    " document.body.appendChild(f);",
+            "blob": "var a = document.createElement('a'); a.href = URL.createObjectURL(new Blob(['x']));"
+                    " a.download = 'frame-blob.txt'; document.body.appendChild(a); a.click();",
+        }
+        for how, script in automatic.items():
+            with self.subTest(how):
+                self.session.act(frame, {"run": script}, "run")
+        self.session.wait_for(lambda: self.requests_to(SECOND_PORT, "/frame-report.pdf"), "no download request")
+        # The user's click in the frame saves its download, and it alone.
+        spot = self.session.act(self.page, {"run": "var r = document.querySelectorAll('iframe')[1]"
+                                                   ".getBoundingClientRect(); return [r.left + 20, r.top + 20];"}, "run")
+        self.session.act(frame, {"run": "var a = document.createElement('a'); a.href = '/frame-report.pdf';"
+                                        " a.style = 'position: fixed; inset: 0; display: block';"
+                                        " document.body.appendChild(a);"}, "run")
+        self.session.click(self.window, *(round(v) for v in spot["outcome"]["resolved"]))
+        self.session.wait_for(lambda: self.saved("frame-"), "the clicked download was not saved")
+        self.assertEqual(self.saved("frame-"), ["frame-report.pdf"])
+        (self.session.downloads / "frame-report.pdf").unlink()
+
+    def test_a_new_window_for_a_document_of_the_engine_leaves_the_app_in_place(self):
+        for spot in ("open-blob", "open-about", "open-data"):
+            with self.subTest(spot):
+                page = self.links_page()
+                mark = self.session.recorder.mark()
+                self.session.click(self.window, *SPOTS[spot])
+                # Clicks are handled in order: the new window's request came first.
+                self.click_on_page_and_wait_opened("mailto", "mailto:someone@example.com")
+                self.session.act(page, {"run": "return location.href"}, "run")
+                replaced = [r for r in self.session.recorder.reports[mark:] if r["kind"] in ("hello", "gone")]
+                self.assertEqual(replaced, [])
 
     def test_a_sign_in_link_of_a_second_launch_loads_the_callback_once(self):
         mark = self.session.recorder.mark()

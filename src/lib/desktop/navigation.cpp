@@ -27,18 +27,23 @@ bool is_allowed_navigation(const web::Url& url, const AppUrl& app_url) {
   return false;
 }
 
-bool on_navigation_request(shell::Application& app, const web::Url& url, const AppUrl& app_url) {
+bool on_navigation_request(shell::Application& app, const web::Url& url,
+                           shell::NavigationStarter starter, const AppUrl& app_url) {
+  if (is_allowed_navigation(url, app_url)) return true;
+  if (starter == shell::NavigationStarter::kForeignFrame) return false;
   if (url.scheme() == "telv") {
     handle_deep_link(app, url, app_url);
     return false;
   }
-  if (is_allowed_navigation(url, app_url)) return true;
   open_in_browser(app, url);
   return false;
 }
 
 void on_new_window_request(shell::Application& app, const web::Url& url, const AppUrl& app_url) {
   if (!is_allowed_navigation(url, app_url)) return open_in_browser(app, url);
+  // The main window has no way back: a document of the engine's own would
+  // take the app's place, with whatever was not saved in it.
+  if (!is_one_of(url.scheme(), {"http", "https"})) return;
   if (std::shared_ptr<shell::Window> window = app.webview_window(kMainWindowLabel)) {
     (void)window->navigate(url);
   }
@@ -56,9 +61,10 @@ void open_in_browser(shell::Application& app, const web::Url& url) {
 }
 
 shell::NavigationHook navigation_hook(shell::Application& app, AppUrl app_url) {
-  return [&app, app_url = std::move(app_url)](const web::Url& url) {
-    return on_navigation_request(app, url, app_url);
-  };
+  return
+      [&app, app_url = std::move(app_url)](const web::Url& url, shell::NavigationStarter starter) {
+        return on_navigation_request(app, url, starter, app_url);
+      };
 }
 
 shell::NewWindowHook new_window_hook(shell::Application& app, AppUrl app_url) {

@@ -14,11 +14,16 @@ namespace telv_desktop_lib {
 bool is_allowed_navigation(const web::Url& url, const AppUrl& app_url);
 
 // Main-frame navigation hook: true lets the navigation proceed. A "telv"
-// link is handled as a deep link; any other refused URL goes to the browser.
-bool on_navigation_request(shell::Application& app, const web::Url& url, const AppUrl& app_url);
+// link is handled as a deep link; any other refused URL goes to the browser,
+// unless a frame of another origin asked for it on its own: that one is
+// dropped.
+bool on_navigation_request(shell::Application& app, const web::Url& url,
+                           shell::NavigationStarter starter, const AppUrl& app_url);
 
-// New-window hook: no window is ever opened. An allowed URL loads in the
-// main window, which is not raised; the rest goes to the browser.
+// New-window hook: no window is ever opened. A URL of the app's origin loads
+// in the main window, which is not raised; the documents the engine makes
+// itself (about:, data:, blob:, the shell's own pages) load nowhere, so that
+// they never take the app's place; the rest goes to the browser.
 void on_new_window_request(shell::Application& app, const web::Url& url, const AppUrl& app_url);
 
 // Hands http, https, mailto, tel and telv URLs to the opener; others are

@@ -28,8 +28,11 @@ using DownloadEvent = std::variant<DownloadRequested, DownloadFinished>;
 
 // Hooks run on the UI thread while the engine waits for their answer. An
 // empty hook lets every navigation and download proceed.
+// Who asked for a main-frame navigation: the window's own document, the user
+// or the program; or a frame of another origin, on its own, without the user.
+enum class NavigationStarter { kWindow, kForeignFrame };
 // Navigation: main-frame navigations before they start; true lets it proceed.
-using NavigationHook = std::function<bool(const web::Url&)>;
+using NavigationHook = std::function<bool(const web::Url&, NavigationStarter)>;
 // New window: the page asked for a new window. None is ever opened.
 using NewWindowHook = std::function<void(const web::Url&)>;
 // Download: true allows the download, false cancels it.

@@ -79,10 +79,33 @@ TEST(NavigationHook, ProceedsOnTheAppRefusesTheRestAndHandsItOn) {
     SCOPED_TRACE(c.url);
     testing::DesktopApp desktop = testing::make_desktop_app();
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(desktop.main_options().on_navigation(url(c.url)), c.proceeds);
+    EXPECT_EQ(desktop.main_options().on_navigation(url(c.url), shell::NavigationStarter::kWindow),
+              c.proceeds);
     ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(desktop.opener->opened(), c.opened);
     EXPECT_EQ(desktop.log(), c.requests);
+  }
+}
+
+TEST(NavigationHook, DropsWhatAForeignFrameAsksForOnItsOwn) {
+  struct Case {
+    std::string url;
+    bool proceeds;
+  };
+  const Case cases[] = {
+      {"https://app.example.com/company-platform/chat", true},
+      {"https://other.example/", false},
+      {"mailto:someone@example.com", false},
+      {"telv://open", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.url);
+    testing::DesktopApp desktop = testing::make_desktop_app();
+    EXPECT_EQ(
+        desktop.main_options().on_navigation(url(c.url), shell::NavigationStarter::kForeignFrame),
+        c.proceeds);
+    EXPECT_THAT(desktop.opener->opened(), IsEmpty());
+    EXPECT_THAT(desktop.log(), IsEmpty());
   }
 }
 
@@ -101,6 +124,11 @@ TEST(NewWindowHook, LoadsTheAppInPlaceUnraisedAndHandsTheRestOn) {
       {"telv://open", {"telv://open"}, {}},
       {"tel:+15551234", {"tel:+15551234"}, {}},
       {"file:///etc/passwd", {}, {}},
+      // The engine's own documents would take the app's place in the window.
+      {"about:blank", {}, {}},
+      {"data:text/html,<p>preview", {}, {}},
+      {"blob:https://app.example.com/5f1c2e7a", {}, {}},
+      {shell::local_page_url("index.html"), {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
@@ -139,7 +167,8 @@ TEST(OpenInBrowser, LogsAFailureInOneLine) {
   testing::DesktopApp desktop = testing::make_desktop_app();
   desktop.opener->fail_with("no default handler");
   ::testing::internal::CaptureStderr();
-  EXPECT_FALSE(desktop.main_options().on_navigation(url("HTTPS://Other.Example")));
+  EXPECT_FALSE(desktop.main_options().on_navigation(url("HTTPS://Other.Example"),
+                                                    shell::NavigationStarter::kWindow));
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "could not open https://other.example/ in the browser: no default handler\n");
 }

@@ -252,7 +252,15 @@ std::size_t GtkBackend::download_name_max(const std::filesystem::path& folder) c
 
 void GtkBackend::on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer data) {
   auto* self = static_cast<GtkBackend*>(data);
-  if (self->window_of(download) == nullptr) return;
+  WebWindow* window = self->window_of(download);
+  if (window == nullptr) return;
+  // A frame of another origin saves nothing without the user.
+  auto url = download_url(download);
+  if (url && !window->initiative().download_is_ours(
+                 *url, request_referer(webkit_download_get_request(download)))) {
+    webkit_download_cancel(download);
+    return;
+  }
   g_signal_connect(download, "decide-destination", G_CALLBACK(&on_decide_destination), self);
   g_signal_connect(download, "failed", G_CALLBACK(&on_download_failed), nullptr);
   g_signal_connect(download, "finished", G_CALLBACK(&on_download_finished), self);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "shell/gtk/user_script.h"
 
@@ -86,9 +87,9 @@ std::optional<web::Url> message_url(JSCValue* value) {
 
 }  // namespace
 
-NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, WebKitWebView* view,
-                                 const NavigationHook& hook)
-    : manager_(manager), view_(view), hook_(hook) {
+NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook,
+                                 Load load)
+    : manager_(manager), hook_(hook), load_(std::move(load)) {
   add_top_frame_script(manager_, kGuardScript, kWorld);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
@@ -108,7 +109,7 @@ void NavigationGuard::on_message(WebKitUserContentManager*, WebKitJavascriptResu
   if (!url || !self->hook_) return;
   // The script has cancelled the engine's own navigation; an allowed one is
   // started again from here.
-  if (self->hook_(*url)) webkit_web_view_load_uri(self->view_, url->serialize().c_str());
+  if (self->hook_(*url, NavigationStarter::kWindow)) self->load_(url->serialize());
 }
 
 }  // namespace telv_desktop_lib::shell::gtk

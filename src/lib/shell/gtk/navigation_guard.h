@@ -2,6 +2,9 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <string>
+
 #include "shell/window_options.h"
 
 namespace telv_desktop_lib::shell::gtk {
@@ -15,8 +18,10 @@ namespace telv_desktop_lib::shell::gtk {
 // main-frame response.
 class NavigationGuard {
  public:
-  NavigationGuard(WebKitUserContentManager* manager, WebKitWebView* view,
-                  const NavigationHook& hook);
+  // Starts the window's load of an allowed address again.
+  using Load = std::function<void(const std::string&)>;
+
+  NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook, Load load);
   NavigationGuard(const NavigationGuard&) = delete;
   NavigationGuard& operator=(const NavigationGuard&) = delete;
   ~NavigationGuard();
@@ -26,8 +31,8 @@ class NavigationGuard {
                          gpointer self);
 
   WebKitUserContentManager* manager_;
-  WebKitWebView* view_;
   const NavigationHook& hook_;
+  Load load_;
   gulong signal_ = 0;
 };
 

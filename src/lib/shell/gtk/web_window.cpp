@@ -48,6 +48,13 @@ SoupSameSitePolicy same_site(SameSite value) {
 
 }  // namespace
 
+std::string_view request_referer(WebKitURIRequest* request) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* value =
+      headers != nullptr ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return value != nullptr ? value : "";
+}
+
 WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const WindowOptions& options,
                      Backend::WindowEventSink on_event)
     : backend_(backend),
@@ -76,7 +83,10 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   channel_ =
       std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
                                     backend_, backend_.page_call_handler());
-  if (on_navigation_) guard_ = std::make_unique<NavigationGuard>(manager, view_, on_navigation_);
+  if (on_navigation_) {
+    guard_ = std::make_unique<NavigationGuard>(manager, on_navigation_,
+                                               [this](const std::string& uri) { load(uri); });
+  }
   g_object_unref(manager);
 
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -98,9 +108,15 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   g_signal_connect(window_, "unmap-event", G_CALLBACK(&WebWindow::on_map_change), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
 
-  webkit_web_view_load_uri(view_, options.url.c_str());
+  load(options.url);
+}
+
+void WebWindow::load(const std::string& uri) {
+  initiative_.on_program_load();
+  webkit_web_view_load_uri(view_, uri.c_str());
 }
 
 WebWindow::~WebWindow() {
@@ -178,12 +194,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
           WEBKIT_NAVIGATION_POLICY_DECISION(decision));
       auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+      const bool gesture = webkit_navigation_action_is_user_gesture(action);
+      if (url) self->initiative_.on_action(*url, gesture);
       if (!self->on_navigation_ || !url || is_http(*url)) return FALSE;
-      if (!is_shown_by_engine(*url) && !webkit_navigation_action_is_user_gesture(action)) {
+      if (!is_shown_by_engine(*url) && !gesture) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
-      if (!self->on_navigation_(*url)) {
+      if (!self->on_navigation_(*url, NavigationStarter::kWindow)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -203,9 +221,16 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
           !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
         return FALSE;
       }
-      auto url =
-          parse(webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response)));
-      if (url && is_http(*url) && !self->on_navigation_(*url)) {
+      WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+      auto url = parse(webkit_uri_request_get_uri(request));
+      if (!url || !is_http(*url)) return FALSE;
+      // A frame of another origin that sends the window elsewhere on its own
+      // gets nothing handed on.
+      const NavigationStarter starter =
+          self->initiative_.main_response_is_ours(*url, request_referer(request))
+              ? NavigationStarter::kWindow
+              : NavigationStarter::kForeignFrame;
+      if (!self->on_navigation_(*url, starter)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
       }
@@ -213,6 +238,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     }
     default:
       return FALSE;
+  }
+}
+
+void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (event == WEBKIT_LOAD_STARTED) self->initiative_.on_main_load_started();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    self->initiative_.on_main_committed(parse(webkit_web_view_get_uri(view)));
   }
 }
 
@@ -422,7 +455,7 @@ void WebWindow::load_when_cookies_are_set() {
   if (cookies_pending_ > 0 || !load_after_cookies_ || gone()) return;
   const std::string uri = std::move(*load_after_cookies_);
   load_after_cookies_.reset();
-  webkit_web_view_load_uri(view_, uri.c_str());
+  load(uri);
 }
 
 Status WebWindow::navigate(const web::Url& url) {

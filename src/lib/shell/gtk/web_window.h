@@ -6,15 +6,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "shell/backend.h"
+#include "shell/frame_initiative.h"
 #include "shell/gtk/navigation_guard.h"
 #include "shell/gtk/page_channel.h"
 
 namespace telv_desktop_lib::shell::gtk {
 
 class GtkBackend;
+
+// The Referer that the engine sends with `request`, the address (or origin)
+// of the document that started it; empty when it sends none.
+std::string_view request_referer(WebKitURIRequest* request);
 
 // One GtkWindow holding one WebKitWebView. Sizes and positions cross this
 // class in physical pixels; GTK works in logical ones.
@@ -54,6 +60,9 @@ class WebWindow final : public BackendWindow {
   WebKitWebView* view() const { return view_; }
   // The download hook of the window's options, for the backend's download signal.
   const DownloadHook& download_hook() const { return on_download_; }
+  // Who stands behind what the window's frames ask for; the backend asks it
+  // before a download goes ahead.
+  FrameInitiative& initiative() { return initiative_; }
 
  private:
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
@@ -61,6 +70,7 @@ class WebWindow final : public BackendWindow {
   static gboolean on_configure(GtkWidget* widget, GdkEventConfigure* event, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void on_cookie_added(GObject* manager, GAsyncResult* result, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
@@ -70,6 +80,7 @@ class WebWindow final : public BackendWindow {
   GdkWindowState state() const;
   void emit(WindowEvent event);
   void load_when_cookies_are_set();
+  void load(const std::string& uri);
 
   GtkBackend& backend_;
   GtkWidget* window_ = nullptr;
@@ -79,6 +90,7 @@ class WebWindow final : public BackendWindow {
   NavigationHook on_navigation_;
   NewWindowHook on_new_window_;
   DownloadHook on_download_;
+  FrameInitiative initiative_;
   std::unique_ptr<NavigationGuard> guard_;
 
   // Logical position and size at the latest hide, for the next show.
