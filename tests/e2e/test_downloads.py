@@ -23,6 +23,8 @@ def failure_lines(stderr):
 
 
 def saved(folder):
+    if not folder.is_dir():
+        return set()
     return {p.name for p in folder.iterdir() if not p.name.endswith(TEMPORARY)}
 
 
@@ -54,6 +56,24 @@ def wait_failure_line(session, program, name, start=0):
     return lines[0]
 
 
+def wait_saved(session, folder, names):
+    """Waits until `folder` holds exactly `names`, each with the whole report.
+    The engine makes the file empty at once and moves the whole download over
+    it at the end."""
+
+    def contents():
+        found = {}
+        for name in saved(folder):
+            try:
+                found[name] = (folder / name).read_bytes()
+            except FileNotFoundError:
+                pass  # a failed download's file, removed meanwhile
+        return found
+
+    wait_for(session, lambda: contents() == {name: REPORT for name in names},
+             lambda: "%s has %r" % (folder, contents()))
+
+
 class Downloads(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -71,10 +91,7 @@ class Downloads(unittest.TestCase):
         return failure_lines(self.session.stderr_of(self.program))
 
     def wait_saved(self, names):
-        downloads = self.session.downloads
-        wait_for(self.session, lambda: saved(downloads) == names, lambda: "Downloads has %r" % saved(downloads))
-        for name in names:
-            self.assertEqual((downloads / name).read_bytes(), REPORT, name)
+        wait_saved(self.session, self.session.downloads, names)
 
     def test_long_names_are_shortened_so_that_the_engine_can_write_them(self):
         name_max = os.pathconf(self.session.downloads, "PC_NAME_MAX")
@@ -137,9 +154,7 @@ class DownloadsFolder(unittest.TestCase):
     def test_a_missing_folder_is_made(self):
         missing = self.session.root / "home" / "Not yet" / "Downloads"
         program = self.launch_with(missing)
-        wait_for(self.session, lambda: missing.is_dir() and saved(missing) == {"report.pdf"},
-                 lambda: "nothing saved; standard error: %r" % self.session.stderr_of(program))
-        self.assertEqual((missing / "report.pdf").read_bytes(), REPORT)
+        wait_saved(self.session, missing, {"report.pdf"})
         self.assertEqual(failure_lines(self.session.stderr_of(program)), [])
 
     def test_a_folder_that_cannot_be_created(self):
