@@ -29,6 +29,7 @@ class HandOffInstaller : public ::testing::Test {
             .temporary_folder = fs::temp_directory_path(),
             .mode = InstallMode::kPassive,
             .program_args = {"telv://open"},
+            .link_schemes = {"telv"},
             .installer_args = {},
             .system_root = std::nullopt};
   }
