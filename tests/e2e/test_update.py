@@ -59,6 +59,22 @@ def signature_of(path):
     return base64.b64encode(signature.read_bytes()).decode()
 
 
+def install_program(session, name):
+    """A fresh copy of the 0.1.10 program in a folder of its own."""
+    folder = session.root / name
+    folder.mkdir()
+    program = folder / "telv"
+    shutil.copy2(os.environ["TELV_E2E_EXE"], program)
+    return program
+
+
+def offered_release(session):
+    """The 0.2.0 program that the endpoint offers, and its signature."""
+    package = session.root / "telv-0.2.0"
+    shutil.copyfile(os.environ["TELV_E2E_NEXT_EXE"], package)
+    return package, signature_of(package)
+
+
 class UpdateRoad(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -66,14 +82,9 @@ class UpdateRoad(unittest.TestCase):
         cls.addClassCleanup(cls.session.close)
         cls.session.start_notification_daemon()
         cls.endpoint = cls.session.update_endpoint()
-        folder = cls.session.root / "install"
-        folder.mkdir()
-        cls.program = folder / "telv"
-        shutil.copy2(os.environ["TELV_E2E_EXE"], cls.program)
+        cls.program = install_program(cls.session, "install")
         cls.release = cls.program.read_bytes()
-        cls.package = cls.session.root / "telv-0.2.0"
-        shutil.copyfile(os.environ["TELV_E2E_NEXT_EXE"], cls.package)
-        cls.signature = signature_of(cls.package)
+        cls.package, cls.signature = offered_release(cls.session)
 
     def run_until(self, condition, message):
         process = self.session.start_process([str(self.program)])
@@ -209,24 +220,14 @@ class UpdateWaysOut(unittest.TestCase):
         cls.session = Session().__enter__()
         cls.addClassCleanup(cls.session.close)
         cls.endpoint = cls.session.update_endpoint()
-        cls.package = cls.session.root / "telv-0.2.0"
-        shutil.copyfile(os.environ["TELV_E2E_NEXT_EXE"], cls.package)
-        cls.signature = signature_of(cls.package)
-
-    def install(self, name):
-        """A fresh copy of the 0.1.10 program in a folder of its own."""
-        folder = self.session.root / name
-        folder.mkdir()
-        program = folder / "telv"
-        shutil.copy2(os.environ["TELV_E2E_EXE"], program)
-        return program
+        cls.package, cls.signature = offered_release(cls.session)
 
     @staticmethod
     def staged(program):
         return [name for name in os.listdir(program.parent) if name.startswith(STAGED_PREFIX)]
 
     def test_1_leftovers_of_ours_are_removed_at_start_and_nothing_else(self):
-        program = self.install("leftovers")
+        program = install_program(self.session, "leftovers")
         folder = program.parent
         target = self.session.root / "link-target"
         target.write_bytes(b"not ours")
@@ -253,7 +254,7 @@ class UpdateWaysOut(unittest.TestCase):
         self.addCleanup(self.endpoint.release_package)
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
-                program = self.install("signalled-" + sig.name)
+                program = install_program(self.session, "signalled-" + sig.name)
 
                 def partly_downloaded():
                     return any((program.parent / name).stat().st_size >= 1 << 20
@@ -269,7 +270,7 @@ class UpdateWaysOut(unittest.TestCase):
                 self.assertEqual(program.read_bytes(), pathlib.Path(os.environ["TELV_E2E_EXE"]).read_bytes())
 
     def test_3_the_restart_into_the_update_hands_on_no_sign_in_link(self):
-        program = self.install("signed-in")
+        program = install_program(self.session, "signed-in")
         self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
         mark = self.session.recorder.mark()
         requests = len(self.session.recorder.requests)
