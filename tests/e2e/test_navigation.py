@@ -1,5 +1,6 @@
 """Links, deep links and downloads on the real executable, with real clicks."""
 
+import json
 import unittest
 
 from harness import APP_URL, HOSTED_PORT, SECOND_PORT, TIMEOUT, Session
@@ -31,6 +32,8 @@ return new Promise(function (done) {
   }, 400);
 });
 """
+# An element that fills its document, for a real click anywhere in it.
+COVER = "position: fixed; inset: 0; display: block; width: 100%; height: 100%; margin: 0"
 
 
 class Navigation(unittest.TestCase):
@@ -85,13 +88,44 @@ class Navigation(unittest.TestCase):
         self.current(self.app_hello_after(mark))
 
     def frames_page(self):
-        """The frames page, and the hello of its frame of the second origin."""
+        """The frames page, and the hellos of its frames: the app's, then the second origin's."""
         mark = self.session.recorder.mark()
         self.current(self.session.navigate(self.page, APP_URL + "/frames"))
-        frame = self.session.wait_report(
-            lambda r: r["kind"] == "hello" and not r["top"] and r["origin"] == self.session.second_origin, mark
+        return tuple(
+            self.session.wait_report(lambda r: r["kind"] == "hello" and not r["top"] and r["origin"] == origin, mark)
+            for origin in ("http://127.0.0.1:%d" % HOSTED_PORT, self.session.second_origin)
         )
-        return frame
+
+    def frame_spot(self, index):
+        """A point inside the frames page's frame `index`, in the window's content."""
+        spot = self.session.act(self.page, {"run": "var r = document.querySelectorAll('iframe')[%d]"
+                                                   ".getBoundingClientRect(); return [r.left + 20, r.top + 20];"
+                                                   % index}, "run")
+        return [round(v) for v in spot["outcome"]["resolved"]]
+
+    def cover_with(self, page, html):
+        """Adds `html`, one element that fills the document of `page`, for a real click."""
+        self.session.act(page, {"run": "var d = document.createElement('div'); d.innerHTML = %s;"
+                                       " document.body.appendChild(d.firstElementChild);" % json.dumps(html)}, "run")
+
+    def wait_decided(self, needle):
+        """Waits until the window decided the load whose request holds `needle`:
+        refused or handed on, its end cancels the page's pending poll, which the
+        page then makes anew."""
+        poll = "/control/next?id=" + self.page["page"]
+
+        def decided():
+            paths = [path for _, path, _ in self.session.recorder.requests]
+            asked = [i for i, path in enumerate(paths) if needle in path]
+            return bool(asked) and poll in paths[asked[-1] + 1:]
+
+        self.session.wait_for(decided, "no decision on the load of " + needle)
+
+    def assert_top_script_alone_reaches_the_browser(self, via):
+        """The top frame's own script still sends the window to the browser, and
+        nothing came before it: what a frame asked for earlier reached no one."""
+        url = self.session.second_origin + "/other?via=" + via
+        self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
 
     def saved(self, prefix):
         downloads = self.session.downloads
@@ -146,14 +180,54 @@ class Navigation(unittest.TestCase):
         self.assertEqual(app_loads, [])
 
     def test_a_foreign_frame_cannot_send_the_window_elsewhere_on_its_own(self):
-        frame = self.frames_page()
+        _, frame = self.frames_page()
         opened = len(self.session.opened())
         self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
         self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
-        # The top frame's own script still sends the window to the browser, once.
-        url = self.session.second_origin + "/other?via=top-script"
-        self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
+        self.assert_top_script_alone_reaches_the_browser("top-script")
         self.assertEqual(len(self.session.opened()), opened + 1)
+
+    def test_a_move_within_the_page_that_the_program_made_lends_no_later_load_its_name(self):
+        _, frame = self.frames_page()
+        # The user's click asks for a new window of this very page at "#x",
+        # which the program loads in place: the engine only moves to "#x".
+        self.cover_with(self.page, '<button style="%s" onclick="window.open(location.href + \'#x\')">x</button>'
+                        % COVER)
+        self.session.click(self.window, 200, 200)
+        self.session.wait_for(
+            lambda: self.session.act(self.page, {"run": "return location.hash"}, "run")["outcome"] == {"resolved": "#x"},
+            "the page did not move to #x")
+        url = self.session.second_origin + "/other?via=moved-frame"
+        self.session.act(frame, {"run": "top.location.href = %s" % json.dumps(url)}, "run")
+        self.wait_decided("via=moved-frame")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-move")
+
+    def test_a_click_that_sent_a_foreign_frame_on_lends_it_no_later_navigation(self):
+        _, frame = self.frames_page()
+        url = self.session.second_origin + "/frame?via=clicked-frame"
+        mark = self.session.recorder.mark()
+        self.cover_with(frame, '<a href="%s" style="%s">x</a>' % (url, COVER))
+        self.session.click(self.window, *self.frame_spot(1))
+        clicked = self.session.wait_report(lambda r: r["kind"] == "hello" and r["url"] == url, mark)
+        # Later, without the user, that frame sends the window where it was clicked to.
+        self.session.act(clicked, {"run": "top.location.href = location.href"}, "run")
+        self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, "via=clicked-frame")) == 2, "no request")
+        self.wait_decided("via=clicked-frame")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-click")
+
+    def test_links_and_forms_of_an_app_frame_to_the_top_go_to_the_browser_without_a_request(self):
+        covers = {
+            "link": '<a target="_top" href="{url}" style="{cover}">x</a>',
+            "form": '<form target="_top" method="post" action="{url}" style="{cover}">'
+                    '<input type="hidden" name="secret" value="1"><button style="{cover}">x</button></form>',
+        }
+        for how, html in covers.items():
+            with self.subTest(how):
+                frame, _ = self.frames_page()
+                url = "%s/other?via=app-frame-%s" % (self.session.second_origin, how)
+                self.cover_with(frame, html.format(url=url, cover=COVER))
+                self.wait_opened(lambda: self.session.click(self.window, *self.frame_spot(0)), [url])
+                self.assertEqual(self.requests_to(SECOND_PORT, "via=app-frame-" + how), [])
 
     def test_the_apps_own_redirects_to_another_origin_still_go_to_the_browser(self):
         self.links_page()
@@ -166,7 +240,7 @@ class Navigation(unittest.TestCase):
                                          [self.session.second_origin + "/other?via=open-away"])
 
     def test_a_foreign_frame_saves_a_download_only_when_the_user_clicks_in_it(self):
-        frame = self.frames_page()
+        _, frame = self.frames_page()
         automatic = {
             "http": "var f = document.createElement('iframe'); f.src = '/frame-report.pdf';"
                     " document.body.appendChild(f);",
@@ -178,15 +252,29 @@ class Navigation(unittest.TestCase):
                 self.session.act(frame, {"run": script}, "run")
         self.session.wait_for(lambda: self.requests_to(SECOND_PORT, "/frame-report.pdf"), "no download request")
         # The user's click in the frame saves its download, and it alone.
-        spot = self.session.act(self.page, {"run": "var r = document.querySelectorAll('iframe')[1]"
-                                                   ".getBoundingClientRect(); return [r.left + 20, r.top + 20];"}, "run")
-        self.session.act(frame, {"run": "var a = document.createElement('a'); a.href = '/frame-report.pdf';"
-                                        " a.style = 'position: fixed; inset: 0; display: block';"
-                                        " document.body.appendChild(a);"}, "run")
-        self.session.click(self.window, *(round(v) for v in spot["outcome"]["resolved"]))
+        self.cover_with(frame, '<a href="/frame-report.pdf" style="%s">x</a>' % COVER)
+        self.session.click(self.window, *self.frame_spot(1))
         self.session.wait_for(lambda: self.saved("frame-"), "the clicked download was not saved")
         self.assertEqual(self.saved("frame-"), ["frame-report.pdf"])
         (self.session.downloads / "frame-report.pdf").unlink()
+
+    def test_a_foreign_frame_cannot_save_the_apps_files_on_its_own(self):
+        _, frame = self.frames_page()
+        # Into a frame of its own, so that the document stays to report.
+        click = ("var f = document.createElement('iframe'); f.name = 'sink'; document.body.appendChild(f);"
+                 " var a = document.createElement('a'); a.href = %s; a.target = 'sink';"
+                 " document.body.appendChild(a); a.click();")
+        foreign = APP_URL + "/attachment?name=foreign-export.csv"
+        for _ in range(2):
+            self.session.act(frame, {"run": click % json.dumps(foreign)}, "run")
+        self.session.wait_for(lambda: len(self.requests_to(HOSTED_PORT, "name=foreign-export")) == 2, "no request")
+        # The app's own script still saves one, and that one alone.
+        self.session.act(self.page, {"run": click % json.dumps(APP_URL + "/attachment?name=app-export.csv")}, "run")
+        saved = self.session.downloads / "app-export.csv"
+        # The engine makes the file empty first and moves the whole download over it.
+        self.session.wait_for(lambda: saved.exists() and saved.stat().st_size > 0, "the app's download was not saved")
+        self.assertEqual(self.saved("foreign-export"), [])
+        saved.unlink()
 
     def test_a_new_window_for_a_document_of_the_engine_leaves_the_app_in_place(self):
         for spot in ("open-blob", "open-about", "open-data"):

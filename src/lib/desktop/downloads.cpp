@@ -95,7 +95,8 @@ bool DownloadSaver::operator()(shell::DownloadEvent& event) {
       // Before a destination was chosen, only the address names the download.
       const std::string name = finished->destination.has_filename()
                                    ? finished->destination.filename().string()
-                                   : finished->url.serialize();
+                               : finished->url ? finished->url->serialize()
+                                               : "download";
       std::fprintf(stderr, "could not save download %s: %s\n", one_line(name).c_str(),
                    one_line(finished->error).c_str());
     }

@@ -22,28 +22,39 @@ class FrameInitiative {
  public:
   // Each navigation action, of any frame, as the engine hands it over.
   void on_action(const web::Url& url, bool user_gesture);
-  // The program itself asks the window to load a page.
-  void on_program_load();
-  // The main frame starts a load: the program's, when it asked for one.
-  void on_main_load_started();
+  // The program itself asks the window to load `url` while it shows `shown`.
+  void on_program_load(const web::Url& url, const std::optional<web::Url>& shown);
+  // The main frame starts a load of `url`, or is redirected to it.
+  void on_main_load_started(const std::optional<web::Url>& url);
+  void on_main_load_redirected(const std::optional<web::Url>& url);
   // The main frame now shows `document`.
   void on_main_committed(const std::optional<web::Url>& document);
+  // A frame other than the main one got its response to `url`.
+  void on_frame_response(const web::Url& url);
 
   // The main frame's response to `url`, whose request carried `referer`
   // (empty when none): true when the user, the program (its load and that
   // load's redirects) or the shown document stands behind it.
   bool main_response_is_ours(const web::Url& url, std::string_view referer);
-  // A download of `url` requested with `referer`: true when the user or the
-  // shown document stands behind it, or it is of the document's own origin.
+  // A download of `url` requested with `referer`: true when the user, the
+  // program's load or the shown document stands behind it; never for a file
+  // of the document's origin that a document of another origin asked for.
   bool download_is_ours(const web::Url& url, std::string_view referer);
 
  private:
-  bool ours(const web::Url& url, std::string_view referer);
-  bool started_by_gesture(const web::Url& url);
+  enum class RefererFrom { kNone, kDocument, kElsewhere };
+  RefererFrom referer_from(std::string_view referer) const;
+  bool spend_gesture(const web::Url& url);
 
   // The latest addresses that a user gesture sent a frame to.
   std::deque<std::string> gestured_;
-  bool program_load_asked_ = false;
+  // The address of a gesture whose frame just got its response: the
+  // download that response may turn into is the gesture's; nothing else is.
+  std::optional<std::string> answered_gesture_;
+  // Loads the program asked for that have not started yet, oldest first.
+  std::deque<std::string> program_asks_;
+  // The main frame's load under way, and whether the program started it.
+  std::optional<std::string> main_load_;
   bool program_load_ = false;
   std::optional<web::Origin> document_;
 };

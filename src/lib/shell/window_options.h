@@ -18,7 +18,7 @@ struct DownloadRequested {
   std::filesystem::path destination;
 };
 struct DownloadFinished {
-  web::Url url;
+  std::optional<web::Url> url;                // absent when the engine's address is no valid URL
   std::optional<std::filesystem::path> path;  // present only when it completed
   bool success = false;
   std::filesystem::path destination;  // where it was written, completed or not

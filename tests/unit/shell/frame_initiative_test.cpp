@@ -67,6 +67,20 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
        "https://ads.example/frame",
        true,
        true},
+      {"a gesture in a frame of another origin for the app's own file",
+       kApp,
+       {"https://app.example.com/report.pdf"},
+       "https://app.example.com/report.pdf",
+       "https://ads.example/frame",
+       true,
+       false},
+      {"a gesture without a Referer",
+       kApp,
+       {"https://other.example/x"},
+       "https://other.example/x",
+       "",
+       true,
+       true},
       {"a gesture for another address",
        kApp,
        {"https://other.example/y"},
@@ -74,7 +88,27 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
        "https://ads.example/frame",
        false,
        false},
-      {"the app's own origin", kApp, {}, "https://app.example.com/report.pdf", "", true, true},
+      {"the app's own file from the app's page",
+       kApp,
+       {},
+       "https://app.example.com/report.pdf",
+       "https://app.example.com/company-platform",
+       true,
+       true},
+      {"the app's own file from a frame of another origin",
+       kApp,
+       {},
+       "https://app.example.com/report.pdf",
+       "https://ads.example/",
+       true,
+       false},
+      {"the app's own file from no one known",
+       kApp,
+       {},
+       "https://app.example.com/report.pdf",
+       "",
+       true,
+       false},
       {"a blob of the app's origin", kApp, {}, "blob:https://app.example.com/5f1c", "", true, true},
       {"a blob of another origin", kApp, {}, "blob:https://ads.example/5f1c", "", false, false},
       {"a data: download", kApp, {}, "data:text/plain,x", "", false, false},
@@ -106,7 +140,6 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
       FrameInitiative initiative;
       if (c.document != nullptr) initiative.on_main_committed(url(c.document));
       for (const std::string& address : c.gestured) initiative.on_action(url(address), true);
-      initiative.on_action(url(c.target), false);
       if (download) {
         EXPECT_EQ(initiative.download_is_ours(url(c.target), c.referer), c.download);
       } else {
@@ -116,26 +149,88 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
   }
 }
 
-TEST(FrameInitiative, AGestureCountsForOneNavigation) {
-  FrameInitiative initiative;
-  initiative.on_main_committed(url(kApp));
-  initiative.on_action(url("https://other.example/x"), true);
-  EXPECT_TRUE(initiative.main_response_is_ours(url("https://other.example/x"), ""));
-  EXPECT_FALSE(initiative.main_response_is_ours(url("https://other.example/x"), ""));
+TEST(FrameInitiative, AGestureCountsForTheNavigationItStartedAlone) {
+  const std::string target = "https://other.example/x";
+  struct Step {
+    const char* name;
+    void (*between)(FrameInitiative&, const web::Url&);
+  };
+  const Step steps[] = {
+      {"the main frame's response spent it",
+       [](FrameInitiative& i, const web::Url& u) { (void)i.main_response_is_ours(u, ""); }},
+      {"a frame's own navigation spent it",
+       [](FrameInitiative& i, const web::Url& u) { i.on_frame_response(u); }},
+      {"another frame asked for the same address without the user",
+       [](FrameInitiative& i, const web::Url& u) { i.on_action(u, false); }},
+      {"a download spent it",
+       [](FrameInitiative& i, const web::Url& u) { (void)i.download_is_ours(u, ""); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    initiative.on_action(url(target), true);
+    step.between(initiative, url(target));
+    EXPECT_FALSE(initiative.main_response_is_ours(url(target), "https://ads.example/"));
+  }
 }
 
-TEST(FrameInitiative, TheProgramsLoadAndItsRedirectsAreItsOwnUntilTheNextLoad) {
+TEST(FrameInitiative, AGestureThatAFramesResponseSpentStillSavesThatResponsesDownload) {
+  const std::string file = "https://ads.example/report.pdf";
   FrameInitiative initiative;
   initiative.on_main_committed(url(kApp));
-  initiative.on_program_load();
+  initiative.on_action(url(file), true);
+  initiative.on_frame_response(url(file));
+  EXPECT_TRUE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
+  EXPECT_FALSE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
+  // Once anything else happened, the response was no download.
+  initiative.on_action(url(file), true);
+  initiative.on_frame_response(url(file));
+  initiative.on_action(url("https://ads.example/next"), false);
+  EXPECT_FALSE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
+}
+
+TEST(FrameInitiative, TheProgramsLoadAndItsRedirectsAreItsOwnAndNoLaterLoad) {
+  FrameInitiative initiative;
+  initiative.on_main_committed(url(kApp));
+  initiative.on_program_load(url("https://app.example.com/company-platform/inbox"), url(kApp));
   // Asked for, not yet started: a load that starts before it is not the program's.
+  initiative.on_main_load_started(url("https://other.example/early"));
   EXPECT_FALSE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
-  initiative.on_main_load_started();
+  initiative.on_main_load_started(url("https://app.example.com/company-platform/inbox"));
   EXPECT_TRUE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
+  initiative.on_main_load_redirected(url("https://sso.example/next"));
   EXPECT_TRUE(initiative.main_response_is_ours(url("https://sso.example/next"), ""));
-  EXPECT_FALSE(initiative.download_is_ours(url("https://sso.example/file.pdf"), ""));
-  initiative.on_main_load_started();
+  initiative.on_main_committed(url(kApp));
+  initiative.on_main_load_started(url("https://sso.example/login"));
   EXPECT_FALSE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
+}
+
+TEST(FrameInitiative, AProgramLoadThatStaysInTheShownDocumentLeavesNoMark) {
+  const std::string shown = std::string(kApp) + "#top";
+  for (const char* asked : {"#x", "#top"}) {
+    SCOPED_TRACE(asked);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(shown));
+    initiative.on_program_load(url(std::string(kApp) + asked), url(shown));
+    // "#top" again is loaded anew; "#x" only moves within the document.
+    initiative.on_main_load_started(url(kApp));
+    EXPECT_EQ(initiative.main_response_is_ours(url("https://sso.example/login"), ""),
+              std::string(asked) == "#top");
+    initiative.on_main_load_started(url("https://other.example/x"));
+    EXPECT_FALSE(initiative.main_response_is_ours(url("https://other.example/x"), ""));
+  }
+}
+
+TEST(FrameInitiative, AProgramLoadThatBecomesADownloadSavesItOnce) {
+  const std::string file = "https://app.example.com/company-platform/export.csv";
+  FrameInitiative initiative;
+  initiative.on_main_committed(url(kApp));
+  initiative.on_program_load(url(file), url(kApp));
+  initiative.on_main_load_started(url(file));
+  EXPECT_FALSE(initiative.download_is_ours(url(file + "?other"), ""));
+  EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
+  EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
 }
 
 }  // namespace

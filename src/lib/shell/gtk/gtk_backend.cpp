@@ -55,6 +55,8 @@ bool init_gtk(Rendering rendering) {
 constexpr const char* kFailedKey = "telv-download-failed";
 // The engine writes a download to its destination plus this, then renames it.
 constexpr std::string_view kPartialSuffix = ".wkdownload";
+// Why a download whose address does not parse is not saved.
+constexpr const char* kNotAUrl = "its address is not a valid URL";
 // For a file system that names no limit of its own.
 constexpr long kUsualNameMax = 255;
 
@@ -254,10 +256,17 @@ void GtkBackend::on_download_started(WebKitWebContext*, WebKitDownload* download
   auto* self = static_cast<GtkBackend*>(data);
   WebWindow* window = self->window_of(download);
   if (window == nullptr) return;
-  // A frame of another origin saves nothing without the user.
   auto url = download_url(download);
-  if (url && !window->initiative().download_is_ours(
-                 *url, request_referer(webkit_download_get_request(download)))) {
+  if (!url) {
+    // Neither the frame check nor the name rules can read it: not saved.
+    webkit_download_cancel(download);
+    DownloadEvent event = DownloadFinished{std::nullopt, std::nullopt, false, {}, kNotAUrl};
+    (void)window->download_hook()(event);
+    return;
+  }
+  // A frame of another origin saves nothing without the user.
+  if (!window->initiative().download_is_ours(
+          *url, request_referer(webkit_download_get_request(download)))) {
     webkit_download_cancel(download);
     return;
   }
@@ -292,7 +301,7 @@ void GtkBackend::on_download_finished(WebKitDownload* download, gpointer data) {
   WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
   auto url = download_url(download);
   if (window == nullptr || !url) return;
-  DownloadFinished finished{*url, std::nullopt, false, {}, {}};
+  DownloadFinished finished{std::move(url), std::nullopt, false, {}, {}};
   const auto* error = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kFailedKey));
   finished.success = error == nullptr;
   if (error != nullptr) finished.error = error;

@@ -15,11 +15,18 @@ constexpr const char* kHandler = "telvNavigation";
 // Runs in the isolated world, so the page can neither see it nor change the
 // objects it uses. Its listeners sit on window, in the bubbling phase: the
 // page's own handlers have had their say (a cancelled event is left alone).
-// Only navigations of this, the top, frame are taken: "_self", "_top",
-// "_parent" or no target; new windows reach the new-window hook anyway.
+// Only navigations of the top frame are taken, from the top frame itself or
+// from a frame of its origin; new windows reach the new-window hook anyway.
+// A frame of another origin is left to the checks at the response: what it
+// hands over here would count as the window's own.
 constexpr const char* kGuardScript = R"js((function () {
   var handler = window.webkit.messageHandlers.telvNavigation;
+  var inTop = window === window.top;
 
+  function sameOriginAsTop() {
+    if (inTop) return true;
+    try { return window.top.location.origin === location.origin; } catch (e) { return false; }
+  }
   function baseTarget() {
     var base = document.querySelector("base[target]");
     return base ? base.getAttribute("target") : "";
@@ -29,7 +36,9 @@ constexpr const char* kGuardScript = R"js((function () {
   }
   function isTop(target) {
     target = (target === null ? baseTarget() : target).toLowerCase();
-    return target === "" || target === "_self" || target === "_top" || target === "_parent";
+    if (target === "_top") return true;
+    if (target === "_parent") return window.parent === window.top;
+    return inTop && (target === "" || target === "_self");
   }
   function elsewhere(text) {
     var url;
@@ -47,7 +56,7 @@ constexpr const char* kGuardScript = R"js((function () {
   }
 
   window.addEventListener("click", function (event) {
-    if (event.defaultPrevented || event.button !== 0) return;
+    if (event.defaultPrevented || event.button !== 0 || !sameOriginAsTop()) return;
     if (event.ctrlKey || event.shiftKey || event.metaKey || event.altKey) return;
     var anchor = link(event);
     if (!anchor || !anchor.hasAttribute("href")) return;
@@ -60,7 +69,7 @@ constexpr const char* kGuardScript = R"js((function () {
 
   window.addEventListener("submit", function (event) {
     var form = event.target;
-    if (event.defaultPrevented || !(form instanceof HTMLFormElement)) return;
+    if (event.defaultPrevented || !(form instanceof HTMLFormElement) || !sameOriginAsTop()) return;
     var submitter = event.submitter || null;
     var target = attribute(submitter, "formtarget");
     if (!isTop(target === null ? attribute(form, "target") : target)) return;
@@ -90,7 +99,7 @@ std::optional<web::Url> message_url(JSCValue* value) {
 NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook,
                                  Load load)
     : manager_(manager), hook_(hook), load_(std::move(load)) {
-  add_top_frame_script(manager_, kGuardScript, kWorld);
+  add_document_start_script(manager_, kGuardScript, kWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
                              G_CALLBACK(&NavigationGuard::on_message), this);

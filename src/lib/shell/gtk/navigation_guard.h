@@ -9,13 +9,14 @@
 
 namespace telv_desktop_lib::shell::gtk {
 
-// Decides the top frame's link activations and form submissions to other
-// http(s) origins before the engine starts them, so that a refused one never
-// sends the window's request there. WebKit cannot tell at the navigation
-// action whether the top frame is the target; a script in an isolated world
-// of the top frame can, and hands such navigations to the hook instead.
-// What it does not see (script-driven location changes) is decided at the
-// main-frame response.
+// Decides the link activations and form submissions that send the top frame
+// to other http(s) origins before the engine starts them, so that a refused
+// one never sends the window's request there. WebKit cannot tell at the
+// navigation action whether the top frame is the target; a script in an
+// isolated world of the top frame and of the frames of its origin can, and
+// hands such navigations to the hook instead. What it does not see
+// (script-driven location changes, frames of other origins) is decided at
+// the main-frame response.
 class NavigationGuard {
  public:
   // Starts the window's load of an allowed address again.

@@ -120,10 +120,11 @@ PageChannel::PageChannel(WebKitUserContentManager* manager, WebKitWebView* view,
       label_(std::move(label)),
       backend_(backend),
       handler_(handler) {
-  add_top_frame_script(manager_, kInvokeScript, nullptr);
+  add_document_start_script(manager_, kInvokeScript, nullptr, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   if (!initialization_script.empty())
-    add_top_frame_script(manager_, initialization_script.c_str(), nullptr);
-  add_top_frame_script(manager_, kRelayScript, kWorld);
+    add_document_start_script(manager_, initialization_script.c_str(), nullptr,
+                              WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
+  add_document_start_script(manager_, kRelayScript, kWorld, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager_, kHandler,
                                                                          kWorld);
   signal_ = g_signal_connect(manager_, "script-message-with-reply-received::telvShell",

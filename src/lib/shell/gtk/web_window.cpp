@@ -115,7 +115,9 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
 }
 
 void WebWindow::load(const std::string& uri) {
-  initiative_.on_program_load();
+  if (auto url = parse(uri.c_str())) {
+    initiative_.on_program_load(*url, parse(webkit_web_view_get_uri(view_)));
+  }
   webkit_web_view_load_uri(view_, uri.c_str());
 }
 
@@ -217,13 +219,14 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
     }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
-      if (!self->on_navigation_ ||
-          !webkit_response_policy_decision_is_main_frame_main_resource(response)) {
-        return FALSE;
-      }
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
       auto url = parse(webkit_uri_request_get_uri(request));
-      if (!url || !is_http(*url)) return FALSE;
+      if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) {
+        // A gesture in a frame was for that frame's own navigation.
+        if (url) self->initiative_.on_frame_response(*url);
+        return FALSE;
+      }
+      if (!self->on_navigation_ || !url || !is_http(*url)) return FALSE;
       // A frame of another origin that sends the window elsewhere on its own
       // gets nothing handed on.
       const NavigationStarter starter =
@@ -243,9 +246,18 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
 
 void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->initiative_.on_main_load_started();
-  if (event == WEBKIT_LOAD_COMMITTED) {
-    self->initiative_.on_main_committed(parse(webkit_web_view_get_uri(view)));
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      self->initiative_.on_main_load_started(parse(webkit_web_view_get_uri(view)));
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      self->initiative_.on_main_load_redirected(parse(webkit_web_view_get_uri(view)));
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      self->initiative_.on_main_committed(parse(webkit_web_view_get_uri(view)));
+      break;
+    case WEBKIT_LOAD_FINISHED:
+      break;
   }
 }
 
