@@ -121,11 +121,13 @@ class Navigation(unittest.TestCase):
 
         self.session.wait_for(decided, "no decision on the load of " + needle)
 
-    def assert_top_script_alone_reaches_the_browser(self, via):
+    def assert_top_script_alone_reaches_the_browser(self, via, opened):
         """The top frame's own script still sends the window to the browser, and
-        nothing came before it: what a frame asked for earlier reached no one."""
+        nothing else came after the first `opened` URLs: what a frame asked for
+        meanwhile reached no one."""
         url = self.session.second_origin + "/other?via=" + via
         self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
+        self.assertEqual(self.session.opened()[opened:], [url])
 
     def saved(self, prefix):
         downloads = self.session.downloads
@@ -184,11 +186,11 @@ class Navigation(unittest.TestCase):
         opened = len(self.session.opened())
         self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
         self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
-        self.assert_top_script_alone_reaches_the_browser("top-script")
-        self.assertEqual(len(self.session.opened()), opened + 1)
+        self.assert_top_script_alone_reaches_the_browser("top-script", opened)
 
     def test_a_move_within_the_page_that_the_program_made_lends_no_later_load_its_name(self):
         _, frame = self.frames_page()
+        opened = len(self.session.opened())
         # The user's click asks for a new window of this very page at "#x",
         # which the program loads in place: the engine only moves to "#x".
         self.cover_with(self.page, '<button style="%s" onclick="window.open(location.href + \'#x\')">x</button>'
@@ -200,10 +202,11 @@ class Navigation(unittest.TestCase):
         url = self.session.second_origin + "/other?via=moved-frame"
         self.session.act(frame, {"run": "top.location.href = %s" % json.dumps(url)}, "run")
         self.wait_decided("via=moved-frame")
-        self.assert_top_script_alone_reaches_the_browser("top-script-after-move")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-move", opened)
 
     def test_a_click_that_sent_a_foreign_frame_on_lends_it_no_later_navigation(self):
         _, frame = self.frames_page()
+        opened = len(self.session.opened())
         url = self.session.second_origin + "/frame?via=clicked-frame"
         mark = self.session.recorder.mark()
         self.cover_with(frame, '<a href="%s" style="%s">x</a>' % (url, COVER))
@@ -213,7 +216,7 @@ class Navigation(unittest.TestCase):
         self.session.act(clicked, {"run": "top.location.href = location.href"}, "run")
         self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, "via=clicked-frame")) == 2, "no request")
         self.wait_decided("via=clicked-frame")
-        self.assert_top_script_alone_reaches_the_browser("top-script-after-click")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-click", opened)
 
     def test_links_and_forms_of_an_app_frame_to_the_top_go_to_the_browser_without_a_request(self):
         covers = {
