@@ -83,13 +83,16 @@ class PageBridge(unittest.TestCase):
 
     def raw_call(self, page, call_text, id_text):
         """Sends a call text of the page's own making (a JS expression) past the
-        invoke function; gives the reply whose id is the value of `id_text`."""
+        invoke function; gives the reply whose id is the value of `id_text`,
+        or the one under null that a call whose id could not be read gets."""
         body = """
             var id = %s;
             return new Promise(function (resolve) {
               window.addEventListener("telv-shell-reply", function (event) {
                 var reply = JSON.parse(event.detail);
-                if (reply.id === id) resolve({ id: String(reply.id), ok: reply.ok, error: reply.error });
+                if (reply.id === id || reply.id === null) {
+                  resolve({ id: String(reply.id), ok: reply.ok, error: reply.error });
+                }
               });
               window.dispatchEvent(new CustomEvent("telv-shell-call", { detail: %s }));
             });""" % (id_text, call_text)
@@ -108,6 +111,18 @@ class PageBridge(unittest.TestCase):
                     self.raw_call(self.hosted_page(), call, id_text),
                     {"resolved": {"id": reply_id, "ok": False, "error": "the page call's id is not an integer"}},
                 )
+
+    def test_a_lone_surrogate_in_a_call_the_page_made_itself_is_answered_under_its_id(self):
+        # The call text holds the surrogate itself, not an escape of it.
+        cases = [
+            ("in the arguments", """'{"id":11,"name":"update_ready","args":{"x":"\\ud800"}}'""", "11",
+             {"id": "11", "ok": True}),
+            ("in the name", """'{"id":12,"name":"nope\\udc00","args":{}}'""", "12",
+             {"id": "12", "ok": False, "error": "Command nope\ufffd not allowed by ACL"}),
+        ]
+        for name, call, id_text, reply in cases:
+            with self.subTest(name):
+                self.assertEqual(self.raw_call(self.hosted_page(), call, id_text), {"resolved": reply})
 
     def test_a_count_beyond_a_double_is_refused_by_the_command(self):
         # JSON.rawJSON puts the number into the call's text as it is written.

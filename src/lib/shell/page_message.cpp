@@ -79,7 +79,9 @@ std::string replace_lone_surrogate_escapes(std::string_view text) {
 }
 
 std::variant<PageMessage, UnreadableMessage> read_page_message(std::string_view text) {
-  const json outer = read_page_json(text).value;
+  // The relay's JSON.stringify writes a lone surrogate of a call text that
+  // the page made itself as an escape in the envelope, too.
+  const json outer = read_page_json(replace_lone_surrogate_escapes(text)).value;
   const json* call_text = outer.is_object() ? member(outer, "call") : nullptr;
   const json* top = outer.is_object() ? member(outer, "top") : nullptr;
   const json* href = outer.is_object() ? member(outer, "href") : nullptr;

@@ -40,15 +40,34 @@ std::string message(const json& call) {
       .dump();
 }
 
-TEST(PageMessage, ReadsACallWithALoneSurrogateAsReplacementCharacter) {
-  auto read = read_page_message(message(R"({"id":3,"name":"notify","args":{"title":"\ud800"}})"));
-  const auto* call = std::get_if<PageMessage>(&read);
-  ASSERT_NE(call, nullptr);
-  EXPECT_EQ(call->id, 3);
-  EXPECT_EQ(call->name, "notify");
-  EXPECT_EQ(call->args, (json{{"title", "\xEF\xBF\xBD"}}));
-  EXPECT_TRUE(call->top);
-  EXPECT_EQ(call->href, "http://127.0.0.1/a");
+// The invoke function's call text holds the escape; a call text the page
+// sent itself holds the surrogate, which the relay's JSON.stringify writes
+// as an escape in the envelope.
+TEST(PageMessage, ReadsALoneSurrogateInTheCallOrItsEnvelopeAsReplacementCharacter) {
+  struct Case {
+    std::string text;
+    const char* name;
+    json args;
+  };
+  const std::string envelope_end = R"(","top":true,"href":"http://127.0.0.1/a"})";
+  const Case cases[] = {
+      {message(R"({"id":3,"name":"notify","args":{"title":"\ud800"}})"), "notify",
+       json{{"title", "\xEF\xBF\xBD"}}},
+      {R"({"call":"{\"id\":3,\"name\":\"notify\",\"args\":{\"title\":\"\ud800\"}})" + envelope_end,
+       "notify", json{{"title", "\xEF\xBF\xBD"}}},
+      {R"({"call":"{\"id\":3,\"name\":\"nope\udc00\",\"args\":null})" + envelope_end,
+       "nope\xEF\xBF\xBD", nullptr},
+  };
+  for (const Case& c : cases) {
+    auto read = read_page_message(c.text);
+    const auto* call = std::get_if<PageMessage>(&read);
+    ASSERT_NE(call, nullptr) << c.text;
+    EXPECT_EQ(call->id, 3) << c.text;
+    EXPECT_EQ(call->name, c.name) << c.text;
+    EXPECT_EQ(call->args, c.args) << c.text;
+    EXPECT_TRUE(call->top) << c.text;
+    EXPECT_EQ(call->href, "http://127.0.0.1/a") << c.text;
+  }
 }
 
 // Each is answered, under the call's id where one can be read.
@@ -71,6 +90,8 @@ TEST(PageMessage, UnreadableCallsKeepTheirIdForTheAnswer) {
       {message(R"({"id":5,"name":"notify","args":[1]})"), 5,
        "page call arguments must be an object"},
       {message(R"({"id":6,"name":"notify","args":"x"})"), 6,
+       "page call arguments must be an object"},
+      {R"({"call":"{\"id\":6,\"name\":\"\ud800\",\"args\":7}","top":true,"href":""})", 6,
        "page call arguments must be an object"},
       {message(R"({"id":1e309,"name":"notify"})"), std::numeric_limits<double>::infinity(),
        "the page call's id is not an integer"},
