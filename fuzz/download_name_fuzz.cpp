@@ -1,6 +1,6 @@
 // Takes the input as a count of taken names, a name limit and a proposed
 // download destination: the chosen path must be a plain entry of the folder,
-// within the limit, and the search must end.
+// within the limit, beginning as the name does, and the search must end.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string file = chosen.filename().string();
   if (chosen.parent_path() != folder) fail("left the folder", proposed, chosen);
   if (file.empty() || file == "." || file == "..") fail("no plain name", proposed, chosen);
+  // A stem cut to nothing would leave " (2).ext", or a hidden ".ext".
+  if (file.front() != name.front()) fail("lost the start of its stem", proposed, chosen);
   if (file.size() > max_bytes) fail("name too long", proposed, chosen);
   if (!lib::web::is_valid_utf8(file)) fail("not UTF-8", proposed, chosen);
   if (queries != taken + 1) fail("queried past the first free name", proposed, chosen);

@@ -105,6 +105,8 @@ class Downloads(unittest.TestCase):
             "d" * 296 + ".pdf",
             wide * ((limit - 4) // 3 + 2) + ".pdf",
             wide * 100 + ".pdf",
+            # Room for less than the first character of the stem.
+            "\u20ac." + "x" * (limit - 3),
         ]
         expected = {
             "a" * (limit - 4) + ".pdf",
@@ -115,8 +117,11 @@ class Downloads(unittest.TestCase):
             "d" * (limit - 8) + " (2).pdf",
             wide * ((limit - 4) // 3) + ".pdf",
             wide * ((limit - 8) // 3) + " (2).pdf",
+            # Never hidden by a stem cut to nothing.
+            "\u20ac." + "x" * (limit - 4),
         }
-        self.assertEqual([len(n.encode()) for n in names[:4]], [limit, limit + 1, name_max, 300])
+        self.assertEqual([len(n.encode()) for n in names[:4] + names[-1:]],
+                         [limit, limit + 1, name_max, 300, limit + 1])
         download(self.session, self.page, *(attachment_url(name) for name in names))
         self.wait_saved(expected)
         self.assertEqual(self.told()[self.told_before:], [])

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <system_error>
 
+#include "web/url.h"
 #include "web/utf8.h"
 
 namespace telv_desktop_lib {
@@ -24,26 +27,43 @@ std::string_view clip_bytes(std::string_view text, std::size_t limit) {
   return text.substr(0, end);
 }
 
-// Text for a log line: a control character, a line break above all, shows
-// as U+FFFD so that a file name cannot break the line.
+// Enough to tell a download by its address, far short of a data: URL.
+constexpr std::size_t kLoggedAddressMax = 200;
+
+// Text for a log line: a control character (C0 or C1), a line break above
+// all, shows as U+FFFD so that a file name cannot break the line or steer
+// the terminal.
 std::string one_line(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      web::append_utf8(out, web::kReplacementCharacter);
-    } else {
-      out += c;
-    }
+  std::u32string characters = web::decode_utf8(text);
+  for (char32_t& c : characters) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) c = web::kReplacementCharacter;
   }
-  return out;
+  return web::encode_utf8(characters);
+}
+
+// The address of a download for a log line: scheme, host and path, cut
+// short; never the credentials or the query, which may carry a signature.
+std::string logged_address(const web::Url& url) {
+  std::string address = url.scheme() + ":";
+  if (const std::optional<std::string> host = url.host()) {
+    address += "//" + *host;
+    if (url.port()) address += ":" + std::to_string(*url.port());
+  }
+  address += url.path();
+  if (address.size() <= kLoggedAddressMax) return address;
+  const std::string_view ellipsis = "\u2026";
+  return std::string(clip_bytes(address, kLoggedAddressMax - ellipsis.size())) +
+         std::string(ellipsis);
 }
 
 std::string fitted_name(const NameParts& parts, const std::string& suffix, std::size_t max_bytes) {
   if (suffix.size() + parts.extension.size() < max_bytes) {
     const std::size_t room = max_bytes - suffix.size() - parts.extension.size();
-    return std::string(clip_bytes(parts.stem, room)) + suffix + parts.extension;
+    const std::string_view stem = clip_bytes(parts.stem, room);
+    // A stem cut to nothing would leave a hidden file named by its extension.
+    if (!stem.empty()) return std::string(stem) + suffix + parts.extension;
   }
-  // An extension that leaves no room is cut as part of the stem.
+  // An extension that leaves no room for the stem is cut as part of it.
   return std::string(clip_bytes(parts.stem + parts.extension, max_bytes - suffix.size())) + suffix;
 }
 
@@ -95,7 +115,7 @@ bool DownloadSaver::operator()(shell::DownloadEvent& event) {
       // Before a destination was chosen, only the address names the download.
       const std::string name = finished->destination.has_filename()
                                    ? finished->destination.filename().string()
-                               : finished->url ? finished->url->serialize()
+                               : finished->url ? logged_address(*finished->url)
                                                : "download";
       std::fprintf(stderr, "could not save download %s: %s\n", one_line(name).c_str(),
                    one_line(finished->error).c_str());

@@ -130,6 +130,13 @@ TEST(FreePath, ShortensEveryCandidateToTheLimitInTheStemAtACharacterBoundary) {
       // An extension that leaves no room is cut as part of the stem.
       {"." + repeat("x", 300), 244, 0, "." + repeat("x", 243)},
       {"a." + repeat("x", 300), 244, 1, "a." + repeat("x", 238) + " (2)"},
+      // The extension and the number fill the limit exactly.
+      {"ab." + repeat("x", 243), 244, 0, "ab." + repeat("x", 241)},
+      {"ab." + repeat("x", 239), 244, 1, "ab." + repeat("x", 237) + " (2)"},
+      // Room for less than the stem's first character: a name never loses
+      // its whole stem, which would hide the file.
+      {"\xE2\x82\xAC." + repeat("x", 241), 244, 0, "\xE2\x82\xAC." + repeat("x", 240)},
+      {"\xE2\x82\xAC." + repeat("x", 237), 244, 1, "\xE2\x82\xAC." + repeat("x", 236) + " (2)"},
       // A narrower file system, and one below any real one.
       {repeat("a", 200) + ".pdf", 132, 0, repeat("a", 128) + ".pdf"},
       {"abcdefghijklmnopqrstuvwxyz.pdf", 0, 0, "abcdefghijkl.pdf"},
@@ -166,11 +173,14 @@ class DownloadHookTest : public ::testing::Test {
     EXPECT_TRUE(desktop_.main_options().on_download(event));
     return std::get<shell::DownloadRequested>(event).destination;
   }
-  bool finish(const fs::path& destination, bool success, std::string error = {}) {
-    shell::DownloadEvent event =
-        shell::DownloadFinished{web::parse_url("https://app.example.com/r").value(),
-                                success ? std::optional<fs::path>(destination) : std::nullopt,
-                                success, destination, std::move(error)};
+  bool finish(const fs::path& destination, bool success, std::string error = {},
+              std::string_view url = "https://app.example.com/r") {
+    // An empty `url` stands for an address the engine has that is no URL.
+    std::optional<web::Url> address;
+    if (!url.empty()) address = web::parse_url(url).value();
+    shell::DownloadEvent event = shell::DownloadFinished{
+        std::move(address), success ? std::optional<fs::path>(destination) : std::nullopt, success,
+        destination, std::move(error)};
     return desktop_.main_options().on_download(event);
   }
 
@@ -229,23 +239,42 @@ TEST_F(DownloadHookTest, AFailedDownloadIsToldInOneLineAndACompletedOneIsNot) {
     bool success;
     std::string error;
     std::string line;
+    std::string url = "https://app.example.com/r";
   };
+  const std::string replacement = "\xEF\xBF\xBD";
+  const std::string next_line = "\xC2\x85";  // U+0085 and U+009B, of C1
+  const std::string csi = "\xC2\x9B";
   const Case cases[] = {
       {"/d/report (2).pdf", false,
        "Error opening file \xE2\x80\x9C/d/report (2).pdf\xE2\x80\x9D: Permission denied",
        "could not save download report (2).pdf: Error opening file \xE2\x80\x9C/d/report "
        "(2).pdf\xE2\x80\x9D: Permission denied\n"},
-      // It failed before a destination was chosen.
+      // It failed before a destination was chosen: the address names it,
+      // without its credentials, query or fragment.
       {"", false, "Could not connect",
        "could not save download https://app.example.com/r: Could not connect\n"},
+      {"", false, "Could not connect",
+       "could not save download https://app.example.com:8443/files/r.pdf: Could not connect\n",
+       "https://user:secret@app.example.com:8443/files/r.pdf?signature=abc#top"},
+      {"", false, "its address is not a valid URL",
+       "could not save download download: its address is not a valid URL\n", ""},
+      // A long address is cut.
+      {"", false, "Cancelled",
+       "could not save download data:text/plain," + std::string(181, 'a') +
+           "\xE2\x80\xA6: Cancelled\n",
+       "data:text/plain," + std::string(10000, 'a')},
+      // Control characters, C0 and C1, and ill-formed text show as U+FFFD.
       {"/d/a\nb\r.pdf", false, "bad\nname",
        "could not save download a\xEF\xBF\xBD"
        "b\xEF\xBF\xBD.pdf: bad\xEF\xBF\xBDname\n"},
+      {"/d/a" + next_line + "b.pdf", false, "bad" + csi + "2J\xFF",
+       "could not save download a" + replacement + "b.pdf: bad" + replacement + "2J" + replacement +
+           "\n"},
       {"/d/report.pdf", true, "", ""},
   };
   for (const Case& c : cases) {
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(finish(c.destination, c.success, c.error));
+    EXPECT_TRUE(finish(c.destination, c.success, c.error, c.url));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line) << c.destination;
   }
 }
