@@ -1,8 +1,8 @@
 """The update road: the 0.1.10 program, installed in a folder of its own,
 finds 0.2.0 at the HTTPS endpoint, checks its signature and puts it in its
 own place on disk, then restarts into it; a tampered package leaves the
-program as it was, and an endpoint that never stops sending, or sends
-too slowly, ends the check with its failure."""
+program as it was, an endpoint that never stops sending, or sends too
+slowly, ends the check with its failure, and an error answer is not read."""
 
 import base64
 import os
@@ -12,6 +12,7 @@ import signal
 import shutil
 import subprocess
 import unittest
+from http import HTTPStatus
 
 from harness import APP_URL, HOSTED_PORT, TIMEOUT, Session
 from update_server import MANIFEST_PATH, PACKAGE_PATH
@@ -20,6 +21,8 @@ SIGNATURE_FAILED = "update check failed: The signature verification failed\n"
 MANIFEST_TOO_LARGE = "update check failed: the release manifest is larger than 1048576 bytes\n"
 PACKAGE_LIMIT = 512 << 20
 PACKAGE_TOO_LARGE = "update check failed: the update package is larger than %d bytes\n" % PACKAGE_LIMIT
+NO_MANIFEST = "update check failed: Could not fetch a valid release JSON from the remote\n"
+DOWNLOAD_500 = "update check failed: `Download request failed with status: 500 Internal Server Error`\n"
 # What the sockets between the endpoint and the program hold when the program hangs up.
 IN_FLIGHT = 32 << 20
 # The test build's manifest time limit (the release build's is two minutes).
@@ -116,6 +119,20 @@ class UpdateRoad(unittest.TestCase):
         self.assertEqual(self.session.stderr_of(process), PACKAGE_TOO_LARGE)
         self.assertLess(self.endpoint.sent[PACKAGE_PATH], PACKAGE_LIMIT + IN_FLIGHT)
         self.assert_left_as_it_was()
+
+    def test_0_an_endless_error_answer_is_left_unread(self):
+        # A manifest outside 2xx is skipped, a package outside 2xx fails: both at once.
+        for path, failure in ((MANIFEST_PATH, NO_MANIFEST), (PACKAGE_PATH, DOWNLOAD_500)):
+            with self.subTest(path=path):
+                self.endpoint.publish("0.2.0", b"", self.signature)
+                self.endpoint.publish_endless(path, status=HTTPStatus.INTERNAL_SERVER_ERROR)
+                process = self.run_until(
+                    lambda p: failure in self.session.stderr_of(p) and path in self.endpoint.hung_up,
+                    "the error answer was read on",
+                )
+                self.assertEqual(self.session.stderr_of(process), failure)
+                self.assertLess(self.endpoint.sent[path], IN_FLIGHT)
+                self.assert_left_as_it_was()
 
     def test_1_a_tampered_package_is_refused(self):
         self.endpoint.publish("0.2.0", self.package.read_bytes() + b"\0", self.signature)
