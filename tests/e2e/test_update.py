@@ -243,6 +243,9 @@ class UpdateWaysOut(unittest.TestCase):
     def staged(program):
         return [name for name in os.listdir(program.parent) if name.startswith(STAGED_PREFIX)]
 
+    def partly_downloaded(self, program):
+        return any((program.parent / name).stat().st_size >= 1 << 20 for name in self.staged(program))
+
     def test_1_leftovers_of_ours_are_removed_at_start_and_nothing_else(self):
         program = install_program(self.session, "leftovers")
         folder = program.parent
@@ -272,15 +275,11 @@ class UpdateWaysOut(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 program = install_program(self.session, "signalled-" + sig.name)
-
-                def partly_downloaded():
-                    return any((program.parent / name).stat().st_size >= 1 << 20
-                               for name in self.staged(program))
-
                 process = self.session.start_process([str(program)])
                 try:
                     # The background check starts 10 s after the start.
-                    self.session.wait_for(partly_downloaded, "no download was staged beside the program")
+                    self.session.wait_for(lambda: self.partly_downloaded(program),
+                                          "no download was staged beside the program")
                 finally:
                     self.assertEqual(self.session.stop(process, sig), 0)
                 self.assertEqual(self.staged(program), [])
@@ -312,6 +311,36 @@ class UpdateWaysOut(unittest.TestCase):
         callbacks = [path for _, path, _ in self.session.recorder.requests[requests:]
                      if path.startswith("/api/gmail/callback")]
         self.assertEqual(len(callbacks), 1, callbacks)
+
+    def test_4_a_second_run_beside_leaves_the_download_alone(self):
+        program = install_program(self.session, "two-runs")
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        self.endpoint.stall_package(1 << 20)
+        self.addCleanup(self.endpoint.release_package)
+        # A runtime folder of its own: the two runs share no single-instance claim.
+        runtime = self.session.root / "runtime-of-the-second-run"
+        runtime.mkdir(mode=0o700)
+        mark = self.session.recorder.mark()
+        first = self.session.start_process([str(program)])
+        try:
+            self.session.wait_for(lambda: self.partly_downloaded(program),
+                                  "no download was staged beside the program")
+            staged = self.staged(program)
+            second_mark = self.session.recorder.mark()
+            second = self.session.start_process([str(program)], env={"XDG_RUNTIME_DIR": str(runtime)})
+            try:
+                # Its window comes after its start-up sweep.
+                self.session.wait_hello(APP_URL, start=second_mark)
+            finally:
+                self.assertEqual(self.session.stop(second), 0)
+            self.assertEqual(self.staged(program), staged)
+            self.endpoint.release_package()
+            self.session.wait_report(
+                lambda r: r["kind"] == "update-event" and r["name"] == "telv-desktop-update-ready", mark
+            )
+        finally:
+            self.assertEqual(self.session.stop(first), 0)
+        self.assertEqual(program.read_bytes(), self.package.read_bytes())
 
     def stop_restarted(self, program):
         """The restarted process is no child of ours: found by its program file, stopped by PID."""
