@@ -227,6 +227,21 @@ Result<long> get_discarding(HttpTransport& transport, const HttpRequest& request
                        [](std::string_view, std::optional<std::uint64_t>) { return Status(); });
 }
 
+// The updater of a 0.1.10 program at `program`, made here, that asks `server`.
+Updater old_program_asking(const TlsServer& server, std::shared_ptr<HttpTransport> transport,
+                           const std::filesystem::path& program, UpdateLimits limits = {}) {
+  testing::write_file(program, testing::elf_bytes("old program"));
+  Result<Updater> updater = build_updater(UpdaterSettings{
+      .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
+      .public_key = std::string(build_settings::kUpdaterPubkey),
+      .running_version = *parse_semver("0.1.10"),
+      .transport = std::move(transport),
+      .executable = program,
+      .limits = limits,
+  });
+  return std::move(updater).value();
+}
+
 // The manifest request and the download both refuse what TLS does not vouch for.
 TEST(CurlTransport, TrustsOnlyACertifiedHostOverHttpsToTheEnd) {
   const std::string package = testing::elf_bytes("new program");
@@ -267,15 +282,8 @@ TEST(CurlTransport, TrustsOnlyACertifiedHostOverHttpsToTheEnd) {
     }
 
     const std::filesystem::path program = folder.path() / "telv";
-    testing::write_file(program, testing::elf_bytes("old program"));
-    Result<Updater> updater = build_updater(UpdaterSettings{
-        .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
-        .public_key = std::string(build_settings::kUpdaterPubkey),
-        .running_version = *parse_semver("0.1.10"),
-        .transport = transport,
-        .executable = program,
-    });
-    Status installed = updater->download_and_install(ReleaseUpdate{
+    const Updater updater = old_program_asking(server, transport, program);
+    Status installed = updater.download_and_install(ReleaseUpdate{
         *parse_semver("0.2.0"), *web::parse_url(server.origin() + "/telv-0.2.0"), signature});
     if (c.error.empty()) {
       ASSERT_TRUE(installed) << label << ": " << installed.error().message;
@@ -404,20 +412,12 @@ TEST(CurlTransport, StopsAtAFinalStatusOutside2xx) {
     EXPECT_FALSE(body_seen);
 
     testing::TempDir folder;
-    const std::filesystem::path program = folder.path() / "telv";
-    testing::write_file(program, testing::elf_bytes("old program"));
-    Result<Updater> updater = build_updater(UpdaterSettings{
-        .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
-        .public_key = std::string(build_settings::kUpdaterPubkey),
-        .running_version = *parse_semver("0.1.10"),
-        .transport = transport,
-        .executable = program,
-        .limits = {.manifest_time = kBound, .package_time = kBound},
-    });
-    Result<std::optional<ReleaseUpdate>> release = updater->check_release();
+    const Updater updater = old_program_asking(server, transport, folder.path() / "telv",
+                                               {.manifest_time = kBound, .package_time = kBound});
+    Result<std::optional<ReleaseUpdate>> release = updater.check_release();
     ASSERT_FALSE(release);
     EXPECT_EQ(release.error().message, "Could not fetch a valid release JSON from the remote");
-    Status installed = updater->download_and_install(ReleaseUpdate{
+    Status installed = updater.download_and_install(ReleaseUpdate{
         *parse_semver("0.2.0"), *web::parse_url(server.origin() + "/telv-0.2.0"), "c2ln"});
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "`Download request failed with status: " + c.status + "`");
