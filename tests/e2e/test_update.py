@@ -51,6 +51,25 @@ def processes_running(executable):
     return found
 
 
+def all_threads_ended(pids):
+    """Whether every thread of these processes has ended: a process whose first
+    thread has become a zombie may have others still running, holding its
+    program file busy."""
+    for pid in pids:
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                    if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                        return False
+            except OSError:
+                pass
+    return True
+
+
 def signature_of(path):
     """Base64 of the minisign signature file made with the test key."""
     signature = path.with_name(path.name + ".minisig")
@@ -197,7 +216,7 @@ class UpdateRoad(unittest.TestCase):
         # The new process is no child of ours: found by its program file, stopped by PID.
         (pid,) = processes_running(self.program)
         os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: not processes_running(self.program), "the restarted program did not end")
+        self.session.wait_for(lambda: all_threads_ended([pid]), "the restarted program did not end")
 
     def test_4_a_slow_manifest_ends_the_trays_check_with_an_error(self):
         shutil.copy2(os.environ["TELV_E2E_EXE"], self.program)
@@ -344,9 +363,10 @@ class UpdateWaysOut(unittest.TestCase):
 
     def stop_restarted(self, program):
         """The restarted process is no child of ours: found by its program file, stopped by PID."""
-        for pid in processes_running(program):
+        pids = processes_running(program)
+        for pid in pids:
             os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: not processes_running(program), "the restarted program did not end")
+        self.session.wait_for(lambda: all_threads_ended(pids), "the restarted program did not end")
 
 
 if __name__ == "__main__":
