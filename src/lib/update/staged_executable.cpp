@@ -186,8 +186,8 @@ void remove_staged_leftovers(const std::filesystem::path& executable) {
     const char* name = entry->d_name;
     struct stat named {};
     if (!is_staged_name(name, prefix) || !is_own_file(folder_fd, name, named)) continue;
-    // Open for writing: NFS locks no other file. A run that still
-    // writes the file holds its lock; once the lock is taken, the name must
+    // Opened for writing, which NFS needs for the lock. A run that still
+    // writes the file holds that lock; once the sweep holds it, the name must
     // still be the locked file. unlinkat never follows a link.
     const int fd = ::openat(folder_fd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
