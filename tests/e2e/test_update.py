@@ -1,8 +1,8 @@
 """The update road: the 0.1.10 program, installed in a folder of its own,
 finds 0.2.0 at the HTTPS endpoint, checks its signature and puts it in its
 own place on disk, then restarts into it; a tampered package leaves the
-program as it was, and an endpoint that never stops sending, or sends
-too slowly, ends the check with its failure."""
+program as it was, an endpoint that never stops sending, or sends too
+slowly, ends the check with its failure, and an error answer is not read."""
 
 import base64
 import os
@@ -12,6 +12,7 @@ import signal
 import shutil
 import subprocess
 import unittest
+from http import HTTPStatus
 
 from harness import APP_URL, HOSTED_PORT, TIMEOUT, Session
 from update_server import MANIFEST_PATH, PACKAGE_PATH
@@ -20,6 +21,8 @@ SIGNATURE_FAILED = "update check failed: The signature verification failed\n"
 MANIFEST_TOO_LARGE = "update check failed: the release manifest is larger than 1048576 bytes\n"
 PACKAGE_LIMIT = 512 << 20
 PACKAGE_TOO_LARGE = "update check failed: the update package is larger than %d bytes\n" % PACKAGE_LIMIT
+NO_MANIFEST = "update check failed: Could not fetch a valid release JSON from the remote\n"
+DOWNLOAD_500 = "update check failed: `Download request failed with status: 500 Internal Server Error`\n"
 # What the sockets between the endpoint and the program hold when the program hangs up.
 IN_FLIGHT = 32 << 20
 # The test build's manifest time limit (the release build's is two minutes).
@@ -46,6 +49,25 @@ def processes_running(executable):
         if running == str(executable) and state != "Z":
             found.append(int(entry))
     return found
+
+
+def all_threads_ended(pids):
+    """Whether every thread of these processes has ended: a process whose first
+    thread has become a zombie may have others still running, holding its
+    program file busy."""
+    for pid in pids:
+        try:
+            tasks = os.listdir("/proc/%d/task" % pid)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
+                    if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
+                        return False
+            except OSError:
+                pass
+    return True
 
 
 def signature_of(path):
@@ -117,6 +139,20 @@ class UpdateRoad(unittest.TestCase):
         self.assertLess(self.endpoint.sent[PACKAGE_PATH], PACKAGE_LIMIT + IN_FLIGHT)
         self.assert_left_as_it_was()
 
+    def test_0_an_endless_error_answer_is_left_unread(self):
+        # A manifest outside 2xx is skipped, a package outside 2xx fails: both at once.
+        for path, failure in ((MANIFEST_PATH, NO_MANIFEST), (PACKAGE_PATH, DOWNLOAD_500)):
+            with self.subTest(path=path):
+                self.endpoint.publish("0.2.0", b"", self.signature)
+                self.endpoint.publish_endless(path, status=HTTPStatus.INTERNAL_SERVER_ERROR)
+                process = self.run_until(
+                    lambda p: failure in self.session.stderr_of(p) and path in self.endpoint.hung_up,
+                    "the error answer was read on",
+                )
+                self.assertEqual(self.session.stderr_of(process), failure)
+                self.assertLess(self.endpoint.sent[path], IN_FLIGHT)
+                self.assert_left_as_it_was()
+
     def test_1_a_tampered_package_is_refused(self):
         self.endpoint.publish("0.2.0", self.package.read_bytes() + b"\0", self.signature)
         process = self.run_until(
@@ -180,7 +216,7 @@ class UpdateRoad(unittest.TestCase):
         # The new process is no child of ours: found by its program file, stopped by PID.
         (pid,) = processes_running(self.program)
         os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: not processes_running(self.program), "the restarted program did not end")
+        self.session.wait_for(lambda: all_threads_ended([pid]), "the restarted program did not end")
 
     def test_4_a_slow_manifest_ends_the_trays_check_with_an_error(self):
         shutil.copy2(os.environ["TELV_E2E_EXE"], self.program)
@@ -226,6 +262,9 @@ class UpdateWaysOut(unittest.TestCase):
     def staged(program):
         return [name for name in os.listdir(program.parent) if name.startswith(STAGED_PREFIX)]
 
+    def partly_downloaded(self, program):
+        return any((program.parent / name).stat().st_size >= 1 << 20 for name in self.staged(program))
+
     def test_1_leftovers_of_ours_are_removed_at_start_and_nothing_else(self):
         program = install_program(self.session, "leftovers")
         folder = program.parent
@@ -255,15 +294,11 @@ class UpdateWaysOut(unittest.TestCase):
         for sig in (signal.SIGTERM, signal.SIGHUP):
             with self.subTest(signal=sig.name):
                 program = install_program(self.session, "signalled-" + sig.name)
-
-                def partly_downloaded():
-                    return any((program.parent / name).stat().st_size >= 1 << 20
-                               for name in self.staged(program))
-
                 process = self.session.start_process([str(program)])
                 try:
                     # The background check starts 10 s after the start.
-                    self.session.wait_for(partly_downloaded, "no download was staged beside the program")
+                    self.session.wait_for(lambda: self.partly_downloaded(program),
+                                          "no download was staged beside the program")
                 finally:
                     self.assertEqual(self.session.stop(process, sig), 0)
                 self.assertEqual(self.staged(program), [])
@@ -296,11 +331,42 @@ class UpdateWaysOut(unittest.TestCase):
                      if path.startswith("/api/gmail/callback")]
         self.assertEqual(len(callbacks), 1, callbacks)
 
+    def test_4_a_second_run_beside_leaves_the_download_alone(self):
+        program = install_program(self.session, "two-runs")
+        self.endpoint.publish("0.2.0", self.package.read_bytes(), self.signature)
+        self.endpoint.stall_package(1 << 20)
+        self.addCleanup(self.endpoint.release_package)
+        # A runtime folder of its own: the two runs share no single-instance claim.
+        runtime = self.session.root / "runtime-of-the-second-run"
+        runtime.mkdir(mode=0o700)
+        mark = self.session.recorder.mark()
+        first = self.session.start_process([str(program)])
+        try:
+            self.session.wait_for(lambda: self.partly_downloaded(program),
+                                  "no download was staged beside the program")
+            staged = self.staged(program)
+            second_mark = self.session.recorder.mark()
+            second = self.session.start_process([str(program)], env={"XDG_RUNTIME_DIR": str(runtime)})
+            try:
+                # Its window comes after its start-up sweep.
+                self.session.wait_hello(APP_URL, start=second_mark)
+            finally:
+                self.assertEqual(self.session.stop(second), 0)
+            self.assertEqual(self.staged(program), staged)
+            self.endpoint.release_package()
+            self.session.wait_report(
+                lambda r: r["kind"] == "update-event" and r["name"] == "telv-desktop-update-ready", mark
+            )
+        finally:
+            self.assertEqual(self.session.stop(first), 0)
+        self.assertEqual(program.read_bytes(), self.package.read_bytes())
+
     def stop_restarted(self, program):
         """The restarted process is no child of ours: found by its program file, stopped by PID."""
-        for pid in processes_running(program):
+        pids = processes_running(program)
+        for pid in pids:
             os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: not processes_running(program), "the restarted program did not end")
+        self.session.wait_for(lambda: all_threads_ended(pids), "the restarted program did not end")
 
 
 if __name__ == "__main__":

@@ -15,14 +15,20 @@ struct Transfer {
   CURL* handle = nullptr;
   const BodySink* sink = nullptr;
   std::optional<Error> sink_error;
+  bool status_outside_2xx = false;  // the transfer was ended at such a body
 };
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* context) {
   auto* transfer = static_cast<Transfer*>(context);
   long status = 0;
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
+  // Only a final answer's body comes here, not that of a redirect that is
+  // followed; one outside 2xx is not wanted, however long it would be.
+  if (status < 200 || status > 299) {
+    transfer->status_outside_2xx = true;
+    return CURL_WRITEFUNC_ERROR;
+  }
   const std::size_t length = size * count;
-  if (status < 200 || status > 299) return length;
   curl_off_t announced = -1;
   curl_easy_getinfo(transfer->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
   Status taken = (*transfer->sink)(
@@ -44,7 +50,7 @@ class CurlTransport : public HttpTransport {
   Result<long> get(const HttpRequest& request, const BodySink& sink) override {
     CURL* handle = curl_easy_init();
     if (!handle) return make_error("the HTTP client could not start");
-    Transfer transfer{handle, &sink, std::nullopt};
+    Transfer transfer{handle, &sink, std::nullopt, false};
     char error_text[CURL_ERROR_SIZE] = {};
     const std::string accept = "Accept: " + request.accept;
     curl_slist* headers = curl_slist_append(nullptr, accept.c_str());
@@ -67,6 +73,8 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(settings_.stall_time.count()));
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A final answer of 400 or more ends the transfer once its head is in.
+    curl_easy_setopt(handle, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
@@ -77,6 +85,7 @@ class CurlTransport : public HttpTransport {
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
     if (transfer.sink_error) return *transfer.sink_error;
+    if (code == CURLE_HTTP_RETURNED_ERROR || transfer.status_outside_2xx) return status;
     if (code != CURLE_OK) {
       return make_error(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));
     }

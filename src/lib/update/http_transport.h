@@ -29,8 +29,9 @@ using BodySink =
 class HttpTransport {
  public:
   virtual ~HttpTransport() = default;
-  // The response's status; the body of a 2xx response goes to `sink`, any
-  // other body is dropped. Fails with the client's text when no response came.
+  // The final response's status; the body of a 2xx response goes to `sink`,
+  // and any other ends the transfer unread. Fails with the client's text when
+  // no response came.
   virtual Result<long> get(const HttpRequest& request, const BodySink& sink) = 0;
 };
 

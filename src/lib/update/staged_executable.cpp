@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@ namespace {
 constexpr unsigned char kElfMagic[] = {0x7F, 'E', 'L', 'F'};
 // mkostemp puts six letters or digits in place of the X's.
 constexpr std::string_view kStagedSuffix = "XXXXXX";
+// Each new file that another run's sweep takes before it is locked costs a try.
+constexpr int kCreateAttempts = 3;
 
 // ".telv.update-" for the program "telv": no other file starts so.
 std::string staged_prefix(const std::filesystem::path& executable) {
@@ -35,6 +38,23 @@ bool is_staged_name(std::string_view name, std::string_view prefix) {
 
 Error os_error(std::string_view what, const std::filesystem::path& path) {
   return make_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` still names the file open as `fd`.
+bool still_named(int fd, const char* path) {
+  struct stat open {};
+  struct stat named {};
+  return ::fstat(fd, &open) == 0 && ::stat(path, &named) == 0 && same_file(open, named);
+}
+
+// The regular file of this user named `name` in the folder, never through a link.
+bool is_own_file(int folder_fd, const char* name, struct stat& info) {
+  return ::fstatat(folder_fd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+         info.st_uid == ::geteuid();
 }
 
 // Fills `out` from the start of the file; false when it is shorter.
@@ -61,10 +81,28 @@ void StagedFiles::remove_all() {
 Result<int> StagedFiles::create(std::string& pattern) {
   std::lock_guard lock(mutex_);
   if (closed_) return make_error("the program is ending");
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return os_error("could not create", pattern);
-  paths_.insert(pattern);
-  return fd;
+  // The lock, held until the descriptor closes, keeps other runs' sweeps
+  // away. One may take the new file before it is locked: it then holds the
+  // lock, or the name has gone, and another file is made.
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string path = pattern;
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) return os_error("could not create", path);
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      if (still_named(fd, path.c_str())) {
+        pattern = path;
+        paths_.insert(pattern);
+        return fd;
+      }
+    } else if (errno != EWOULDBLOCK) {
+      const Error error = os_error("could not lock", path);
+      ::unlink(path.c_str());
+      ::close(fd);
+      return error;
+    }
+    ::close(fd);
+  }
+  return make_error("could not create " + pattern + ": other runs removed it at once");
 }
 
 void StagedFiles::release(const std::filesystem::path& path, bool replaced) {
@@ -145,13 +183,20 @@ void remove_staged_leftovers(const std::filesystem::path& executable) {
   const std::string prefix = staged_prefix(executable);
   const int folder_fd = ::dirfd(folder);
   while (const dirent* entry = ::readdir(folder)) {
-    if (!is_staged_name(entry->d_name, prefix)) continue;
-    struct stat info {};
-    // unlinkat never follows a link, should one take the file's place meanwhile.
-    if (::fstatat(folder_fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-        S_ISREG(info.st_mode) && info.st_uid == ::geteuid()) {
-      ::unlinkat(folder_fd, entry->d_name, 0);
+    const char* name = entry->d_name;
+    struct stat named {};
+    if (!is_staged_name(name, prefix) || !is_own_file(folder_fd, name, named)) continue;
+    // Opened for writing, which NFS needs for the lock. A run that still
+    // writes the file holds that lock; once the sweep holds it, the name must
+    // still be the locked file. unlinkat never follows a link.
+    const int fd = ::openat(folder_fd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat locked {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+        is_own_file(folder_fd, name, named) && same_file(locked, named)) {
+      ::unlinkat(folder_fd, name, 0);
     }
+    ::close(fd);
   }
   ::closedir(folder);
 }

@@ -33,7 +33,8 @@ class StagedFiles {
 
 // A new program file made beside the running one: the download streams into
 // it, the signature is checked on it, and it then replaces the program in one
-// rename. Removed again unless it replaced the program.
+// rename. Removed again unless it replaced the program. Locked while open, so
+// that other runs' start-up sweeps leave it alone.
 class StagedExecutable {
  public:
   static Result<StagedExecutable> create(const std::filesystem::path& executable,
@@ -60,8 +61,8 @@ class StagedExecutable {
 };
 
 // Removes what earlier runs staged beside `executable` and left behind: the
-// regular files of this user named like a staged file. Links, folders and
-// every other name stay.
+// regular files of this user named like a staged file. Links, folders, every
+// other name and a file that a run still holds locked stay.
 void remove_staged_leftovers(const std::filesystem::path& executable);
 
 }  // namespace telv_desktop_lib

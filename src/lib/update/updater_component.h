@@ -6,8 +6,8 @@
 
 #include "shell/component.h"
 #include "update/http_transport.h"
-#include "update/updater.h"
 #include "update/staged_executable.h"
+#include "update/updater.h"
 
 namespace telv_desktop_lib {
 
@@ -25,8 +25,8 @@ struct UpdaterEnvironment {
 };
 
 // Removes what earlier runs staged beside the program when it is set up
-// (after the single instance, so never while another instance downloads),
-// and what this one staged when the program leaves.
+// (never what another run still downloads, which it holds locked), and what
+// this one staged when the program leaves.
 class UpdaterComponent : public shell::Component {
  public:
   explicit UpdaterComponent(UpdaterEnvironment environment)

@@ -4,7 +4,9 @@
 #include <archive_entry.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "update/archive_path.h"
 
@@ -27,18 +29,37 @@ std::string entry_text(const char* utf8, const char* stored) {
   return stored != nullptr ? stored : "";
 }
 
-// Refuses an entry that leaves `folder`, and any link: an installer needs
-// none, and a chain of links reaches past any test of one link's text.
-// Points the entry into the folder.
+// What an entry is when it is neither a file nor a folder, which is all an
+// installer needs. A link is refused too, as a chain of links reaches past
+// any test of one link's text.
+std::optional<std::string_view> refused_kind(archive_entry* entry) {
+  switch (archive_entry_filetype(entry)) {
+    case AE_IFREG:
+    case AE_IFDIR:
+      return std::nullopt;
+    case AE_IFLNK:
+      return "a link";
+    case AE_IFCHR:
+      return "a character device";
+    case AE_IFBLK:
+      return "a block device";
+    case AE_IFSOCK:
+      return "a socket";
+    default:
+      return "neither a file nor a folder";
+  }
+}
+
+// Refuses an entry that leaves `folder` or is not a file or a folder. Points
+// the entry into the folder.
 Status place_entry(archive_entry* entry, const std::string& folder) {
   const std::string name =
       entry_text(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
   if (name.empty() || !entry_stays_inside(name)) {
     return make_error("the archive entry " + name + " leaves the update folder");
   }
-  // The ZIP reader gives files, folders and links only.
-  if (archive_entry_filetype(entry) == AE_IFLNK) {
-    return make_error("the archive entry " + name + " is a link");
+  if (const std::optional<std::string_view> kind = refused_kind(entry)) {
+    return make_error("the archive entry " + name + " is " + std::string(*kind));
   }
   archive_entry_copy_pathname(entry, (folder + "/" + name).c_str());
   return {};

@@ -85,12 +85,11 @@ TEST(CurlTransport, GivesUpOnServersThatStallResetOrSpeakNoTls) {
                         .connect_timeout = std::chrono::seconds(1),
                         .stall_time = std::chrono::seconds(1)});
     bool body_seen = false;
-    Result<long> status =
-        transport->get({server.url(), "application/json"},
-                       [&](std::string_view, std::optional<std::uint64_t>) {
-                         body_seen = true;
-                         return Status();
-                       });
+    Result<long> status = transport->get({server.url(), "application/json"},
+                                         [&](std::string_view, std::optional<std::uint64_t>) {
+                                           body_seen = true;
+                                           return Status();
+                                         });
     ASSERT_FALSE(status) << static_cast<int>(behaviour);
     EXPECT_FALSE(status.error().message.empty());
     EXPECT_FALSE(body_seen);
@@ -99,10 +98,9 @@ TEST(CurlTransport, GivesUpOnServersThatStallResetOrSpeakNoTls) {
 
 TEST(CurlTransport, RefusesPlainHttp) {
   std::shared_ptr<HttpTransport> transport = curl_transport({.user_agent = "test"});
-  Result<long> status = transport->get({"http://127.0.0.1:9/", "application/json"},
-                                       [](std::string_view, std::optional<std::uint64_t>) {
-                                         return Status();
-                                       });
+  Result<long> status =
+      transport->get({"http://127.0.0.1:9/", "application/json"},
+                     [](std::string_view, std::optional<std::uint64_t>) { return Status(); });
   ASSERT_FALSE(status);
   EXPECT_NE(status.error().message.find("http"), std::string::npos) << status.error().message;
 }
@@ -141,20 +139,21 @@ class Certificates {
     make("ca", "-subj '/CN=telv test CA'");
     make("trusted", signed_by_ca + "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1");
     make("other-host",
-         signed_by_ca + "-subj /CN=updates.example.com -addext subjectAltName=DNS:updates.example.com");
+         signed_by_ca +
+             "-subj /CN=updates.example.com -addext subjectAltName=DNS:updates.example.com");
     make("untrusted", "-subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1");
   }
   testing::TempDir folder_;
 };
 
 // An HTTPS server on 127.0.0.1 with one of those certificates. It takes one
-// connection at a time, reads the request head and hands the connection to
-// `respond`, which writes the answer.
+// connection at a time, reads the request head and hands it and the
+// connection to `respond`, which writes the answer.
 class TlsServer {
  public:
   // Writes bytes to the client; false once the client has gone.
   using Send = std::function<bool(std::string_view)>;
-  using Respond = std::function<void(const Send& send)>;
+  using Respond = std::function<void(std::string_view head, const Send& send)>;
 
   TlsServer(std::string_view certificate, Respond respond) : respond_(std::move(respond)) {
     // A client that hangs up must not end the test binary.
@@ -196,7 +195,7 @@ class TlsServer {
       if (ok) head.append(buffer, static_cast<std::size_t>(n));
     }
     if (ok) {
-      respond_([&](std::string_view bytes) {
+      respond_(head, [&](std::string_view bytes) {
         return !stopping_ && SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size())) > 0;
       });
       SSL_shutdown(ssl);
@@ -224,9 +223,23 @@ std::shared_ptr<HttpTransport> trusting_test_ca(CurlSettings settings = {}) {
 }
 
 Result<long> get_discarding(HttpTransport& transport, const HttpRequest& request) {
-  return transport.get(request, [](std::string_view, std::optional<std::uint64_t>) {
-    return Status();
+  return transport.get(request,
+                       [](std::string_view, std::optional<std::uint64_t>) { return Status(); });
+}
+
+// The updater of a 0.1.10 program at `program`, made here, that asks `server`.
+Updater old_program_asking(const TlsServer& server, std::shared_ptr<HttpTransport> transport,
+                           const std::filesystem::path& program, UpdateLimits limits = {}) {
+  testing::write_file(program, testing::elf_bytes("old program"));
+  Result<Updater> updater = build_updater(UpdaterSettings{
+      .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
+      .public_key = std::string(build_settings::kUpdaterPubkey),
+      .running_version = *parse_semver("0.1.10"),
+      .transport = std::move(transport),
+      .executable = program,
+      .limits = limits,
   });
+  return std::move(updater).value();
 }
 
 // The manifest request and the download both refuse what TLS does not vouch for.
@@ -251,14 +264,15 @@ TEST(CurlTransport, TrustsOnlyACertifiedHostOverHttpsToTheEnd) {
   };
   for (const Case& c : cases) {
     const std::string label = std::string(c.certificate) + (c.redirect_to_http ? ", redirect" : "");
-    TlsServer server(c.certificate, [&](const TlsServer::Send& send) {
+    TlsServer server(c.certificate, [&](std::string_view, const TlsServer::Send& send) {
       send(c.redirect_to_http ? "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:9/telv-0.2.0\r\n"
                                 "Content-Length: 0\r\nConnection: close\r\n\r\n"
                               : ok_response(package));
     });
     const std::shared_ptr<HttpTransport> transport = trusting_test_ca();
 
-    Result<long> status = get_discarding(*transport, {server.origin() + "/latest.json", "application/json"});
+    Result<long> status =
+        get_discarding(*transport, {server.origin() + "/latest.json", "application/json"});
     if (c.error.empty()) {
       ASSERT_TRUE(status) << label << ": " << status.error().message;
       EXPECT_EQ(*status, 200) << label;
@@ -268,15 +282,8 @@ TEST(CurlTransport, TrustsOnlyACertifiedHostOverHttpsToTheEnd) {
     }
 
     const std::filesystem::path program = folder.path() / "telv";
-    testing::write_file(program, testing::elf_bytes("old program"));
-    Result<Updater> updater = build_updater(UpdaterSettings{
-        .endpoints = {*web::parse_url(server.origin() + "/latest.json")},
-        .public_key = std::string(build_settings::kUpdaterPubkey),
-        .running_version = *parse_semver("0.1.10"),
-        .transport = transport,
-        .executable = program,
-    });
-    Status installed = updater->download_and_install(ReleaseUpdate{
+    const Updater updater = old_program_asking(server, transport, program);
+    Status installed = updater.download_and_install(ReleaseUpdate{
         *parse_semver("0.2.0"), *web::parse_url(server.origin() + "/telv-0.2.0"), signature});
     if (c.error.empty()) {
       ASSERT_TRUE(installed) << label << ": " << installed.error().message;
@@ -298,31 +305,41 @@ TEST(CurlTransport, EndsARequestThatIsServedTooSlowly) {
   };
   const Case cases[] = {
       {{.slow_rate = 1}, std::chrono::seconds(1), "Operation timed out after"},
-      {{.stall_time = std::chrono::seconds(1)}, std::chrono::seconds(0),
+      {{.stall_time = std::chrono::seconds(1)},
+       std::chrono::seconds(0),
        "Operation too slow. Less than 1024 bytes/sec transferred the last 1 seconds"},
   };
   for (const Case& c : cases) {
-    TlsServer server("trusted", [](const TlsServer::Send& send) {
+    TlsServer server("trusted", [](std::string_view, const TlsServer::Send& send) {
       if (!send("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n")) return;
       while (send("{ ")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     });
-    Result<long> status = get_discarding(
-        *trusting_test_ca(c.settings), {server.origin() + "/latest.json", "application/json", c.time_limit});
+    Result<long> status =
+        get_discarding(*trusting_test_ca(c.settings),
+                       {server.origin() + "/latest.json", "application/json", c.time_limit});
     ASSERT_FALSE(status) << c.error;
     EXPECT_THAT(status.error().message, HasSubstr(c.error));
   }
 }
 
+// What the sockets and TLS layers between server and client hold at most:
+// a client that hangs up has taken no more than this past what it read.
+constexpr std::uint64_t kInFlight = std::uint64_t{32} << 20;
+
+// Sends a body that never ends, as long as the client takes it, and counts it.
+void send_until_hung_up(const TlsServer::Send& send, std::atomic<std::uint64_t>& sent) {
+  const std::string zeros(64 << 10, '\0');
+  while (send(zeros)) sent += zeros.size();
+}
+
 // The sink sees the announced length, and its refusal ends an endless body at once.
 TEST(CurlTransport, AnEndlessBodyEndsWhenTheSinkRefusesIt) {
   for (const bool announced : {false, true}) {
-    TlsServer server("trusted", [announced](const TlsServer::Send& send) {
-      if (!send(announced ? "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"
-                          : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) {
-        return;
-      }
-      const std::string zeros(64 << 10, '\0');
-      while (send(zeros)) {
+    std::atomic<std::uint64_t> sent{0};
+    TlsServer server("trusted", [&](std::string_view, const TlsServer::Send& send) {
+      if (send(announced ? "HTTP/1.1 200 OK\r\nContent-Length: 10000000000\r\n\r\n"
+                         : "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n")) {
+        send_until_hung_up(send, sent);
       }
     });
     std::uint64_t taken = 0;
@@ -338,6 +355,73 @@ TEST(CurlTransport, AnEndlessBodyEndsWhenTheSinkRefusesIt) {
     ASSERT_FALSE(status) << announced;
     EXPECT_EQ(status.error().message, "too much") << announced;
     EXPECT_EQ(length, announced ? std::optional<std::uint64_t>(10'000'000'000) : std::nullopt);
+    EXPECT_LT(sent, (1u << 20) + kInFlight) << announced;
+  }
+}
+
+// A final answer outside 2xx ends the transfer there: its body, endless here,
+// is not read, and the updater goes on as that status asks.
+TEST(CurlTransport, StopsAtAFinalStatusOutside2xx) {
+  struct Case {
+    const char* name;
+    std::string interim;  // sent before the final answer
+    bool redirected;      // the final answer comes from /elsewhere, after a 302
+    std::string head;     // of the final answer, sent before endless zeros
+    std::string status;   // as the download failure names it
+  };
+  const Case cases[] = {
+      {"500", "", false, "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n",
+       "500 Internal Server Error"},
+      {"404 announcing its length", "", false,
+       "HTTP/1.1 404 Not Found\r\nContent-Length: 10000000000\r\n\r\n", "404 Not Found"},
+      // The zeros extend a chunk's size line: no byte of body ever comes.
+      {"500 whose body never starts", "", false,
+       "HTTP/1.1 500 Internal Server Error\r\nTransfer-Encoding: chunked\r\n\r\n1;",
+       "500 Internal Server Error"},
+      {"300 naming no place", "", false, "HTTP/1.1 300 Multiple Choices\r\n\r\n",
+       "300 Multiple Choices"},
+      {"after an interim answer", "HTTP/1.1 103 Early Hints\r\nLink: </a.js>\r\n\r\n", false,
+       "HTTP/1.1 500 Internal Server Error\r\n\r\n", "500 Internal Server Error"},
+      {"after a redirect", "", true, "HTTP/1.1 503 Service Unavailable\r\n\r\n",
+       "503 Service Unavailable"},
+  };
+  // Ends the request, should the client read on, so that a fault fails the test.
+  constexpr std::chrono::seconds kBound{20};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::uint64_t> sent{0};
+    TlsServer server("trusted", [&](std::string_view head, const TlsServer::Send& send) {
+      if (c.redirected && !head.starts_with("GET /elsewhere ")) {
+        send(
+            "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\n"
+            "Connection: close\r\n\r\n");
+      } else if (send(c.interim + c.head)) {
+        send_until_hung_up(send, sent);
+      }
+    });
+    const std::shared_ptr<HttpTransport> transport = trusting_test_ca();
+    bool body_seen = false;
+    Result<long> status =
+        transport->get({server.origin() + "/latest.json", "application/json", kBound},
+                       [&](std::string_view, std::optional<std::uint64_t>) {
+                         body_seen = true;
+                         return Status();
+                       });
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(std::to_string(*status), c.status.substr(0, 3));
+    EXPECT_FALSE(body_seen);
+
+    testing::TempDir folder;
+    const Updater updater = old_program_asking(server, transport, folder.path() / "telv",
+                                               {.manifest_time = kBound, .package_time = kBound});
+    Result<std::optional<ReleaseUpdate>> release = updater.check_release();
+    ASSERT_FALSE(release);
+    EXPECT_EQ(release.error().message, "Could not fetch a valid release JSON from the remote");
+    Status installed = updater.download_and_install(ReleaseUpdate{
+        *parse_semver("0.2.0"), *web::parse_url(server.origin() + "/telv-0.2.0"), "c2ln"});
+    ASSERT_FALSE(installed);
+    EXPECT_EQ(installed.error().message, "`Download request failed with status: " + c.status + "`");
+    EXPECT_LT(sent, 3 * kInFlight);
   }
 }
 

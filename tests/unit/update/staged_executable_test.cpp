@@ -1,6 +1,9 @@
 #include "update/staged_executable.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -103,6 +106,31 @@ TEST(StagedFiles, LeftoversOfOursAreRemovedAndNothingElse) {
   EXPECT_EQ(names_in(dir), want);
   EXPECT_EQ(testing::read_file(target), "not ours");
   remove_staged_leftovers(dir / "missing" / "telv");
+}
+
+// Another run that starts beside this one, with no single-instance claim in
+// common, sweeps too: it leaves alone what a run still writes and holds
+// locked, and takes the file once no run holds it.
+TEST(StagedFiles, TheSweepSkipsWhatARunStillHolds) {
+  Folder folder;
+  auto files = std::make_shared<StagedFiles>();
+  Result<StagedExecutable> downloading = StagedExecutable::create(folder.program, files);
+  ASSERT_TRUE(downloading) << downloading.error().message;
+  ASSERT_TRUE(downloading->append(testing::elf_bytes("new")));
+  remove_staged_leftovers(folder.program);
+  ASSERT_TRUE(downloading->replace_executable());
+  EXPECT_EQ(testing::read_file(folder.program), testing::elf_bytes("new"));
+
+  // A lock on another open file description stands for another process.
+  const fs::path held = folder.dir.path() / ".telv.update-abc123";
+  testing::write_file(held, "written by another run");
+  const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  remove_staged_leftovers(folder.program);
+  EXPECT_EQ(names_in(folder.dir.path()), (Names{".telv.update-abc123", "telv"}));
+  ::close(fd);
+  remove_staged_leftovers(folder.program);
+  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
 }
 
 TEST(StagedFiles, TheUpdaterComponentSweepsAtSetUpAndCleansUpOnTheWayOut) {

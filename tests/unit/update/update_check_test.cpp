@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "shell/test_app.h"
@@ -251,6 +252,39 @@ TEST_F(UpdateCheck, LogsWhatItCouldNotDo) {
   EXPECT_THAT(::testing::internal::GetCapturedStderr(),
               ::testing::StartsWith("update check failed: bad TELV_UPDATE_URL: "));
   EXPECT_THAT(page_scripts(), ElementsAre(status_script("checking"), status_script("error")));
+}
+
+// The process may end before a check that downloads does: its way out
+// removes the staged file at once.
+TEST_F(UpdateCheck, TheWayOutRemovesWhatADownloadStages) {
+  serve_release("0.2.0");
+  const auto staged = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(".telv.update-")) names.push_back(name);
+    }
+    return names;
+  };
+  std::promise<void> downloading;
+  std::promise<void> left;
+  transport_->on_request = [&] {
+    if (transport_->requests().size() != 1) return;  // the manifest's, before the package's
+    downloading.set_value();
+    left.get_future().wait();
+  };
+  ::testing::internal::CaptureStderr();
+  std::thread running = start_check(false);
+  downloading.get_future().wait();
+  EXPECT_EQ(staged().size(), 1u);
+
+  test_.backend->then([&] { test_.app->exit(0); });
+  EXPECT_EQ(test_.app->run(), 0);
+  EXPECT_THAT(staged(), ElementsAre());
+  left.set_value();
+  running.join();
+  (void)::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(testing::read_file(folder_.path() / "telv"), testing::elf_bytes("old"));
 }
 
 TEST_F(UpdateCheck, ChecksTenSecondsAfterStartThenSixHoursAfterEachCheckEnds) {

@@ -72,6 +72,42 @@ TEST(ZipArchive, RefusesEntriesThatLeaveTheFolderAndLinks) {
   }
 }
 
+// Nothing but files and folders is made, whatever kind an entry claims.
+TEST(ZipArchive, MakesNothingButFilesAndFolders) {
+  struct Case {
+    const char* name;
+    unsigned kind;
+    std::string error;  // none: unpacked as a file
+  };
+  for (const Case& c : {
+           Case{"link", AE_IFLNK, "the archive entry setup.exe is a link"},
+           Case{"character device", AE_IFCHR, "the archive entry setup.exe is a character device"},
+           Case{"block device", AE_IFBLK, "the archive entry setup.exe is a block device"},
+           Case{"socket", AE_IFSOCK, "the archive entry setup.exe is a socket"},
+           Case{"unknown kind", 0030000,
+                "the archive entry setup.exe is neither a file nor a folder"},
+           // The ZIP reader reads a named pipe's entry as a file.
+           Case{"named pipe", AE_IFIFO, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path folder = dir.path() / "out";
+    fs::create_directory(folder);
+    ZipEntry other{"setup.exe", ""};
+    other.kind = c.kind;
+    Status status = extract_zip(make_zip({{"readme.txt", "hello"}, other}), folder);
+    const fs::file_status made = fs::symlink_status(folder / "setup.exe");
+    if (c.error.empty()) {
+      ASSERT_TRUE(status) << status.error().message;
+      EXPECT_TRUE(fs::is_regular_file(made));
+    } else {
+      ASSERT_FALSE(status);
+      EXPECT_EQ(status.error().message, c.error);
+      EXPECT_FALSE(fs::exists(made));
+    }
+  }
+}
+
 TEST(ZipArchive, UnreadableArchiveGivesTheReadersText) {
   TempDir dir;
   auto zip = make_zip({{"setup.exe", std::string(1000, 'x')}});

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,30 @@ struct ZipEntry {
   std::string content;    // a file's bytes
   std::string link = {};  // a symbolic link's target, when set
   bool folder = false;    // a folder entry
+  // Another Unix file type (AE_IFCHR, AE_IFIFO...), when set. The ZIP writer
+  // refuses such entries, so it is written into the central directory.
+  unsigned kind = 0;
 };
+
+// Gives the `index`th entry of the central directory the file type `kind`.
+inline void set_kind(std::vector<std::uint8_t>& zip, std::size_t index, unsigned kind) {
+  const auto read = [&](std::size_t at, std::size_t size) {
+    std::uint32_t value = 0;
+    for (std::size_t i = size; i-- > 0;) value = value << 8 | zip[at + i];
+    return value;
+  };
+  const std::uint8_t end_signature[] = {'P', 'K', 5, 6};
+  std::size_t end = zip.size() - sizeof end_signature;
+  while (std::memcmp(&zip[end], end_signature, sizeof end_signature) != 0) --end;
+  std::size_t record = read(end + 16, 4);
+  for (std::size_t i = 0; i < index; ++i) {
+    record += 46 + read(record + 28, 2) + read(record + 30, 2) + read(record + 32, 2);
+  }
+  // The Unix mode is the high half of the external attributes.
+  const std::uint32_t mode = (read(record + 40, 2) & 07777) | kind;
+  zip[record + 40] = static_cast<std::uint8_t>(mode);
+  zip[record + 41] = static_cast<std::uint8_t>(mode >> 8);
+}
 
 // A ZIP archive in memory holding `entries` in order.
 inline std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
@@ -45,6 +69,9 @@ inline std::vector<std::uint8_t> make_zip(const std::vector<ZipEntry>& entries) 
   archive_write_close(writer);
   archive_write_free(writer);
   out.resize(used);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].kind != 0) set_kind(out, i, entries[i].kind);
+  }
   return out;
 }
 
