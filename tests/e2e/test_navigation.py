@@ -3,6 +3,7 @@
 import unittest
 
 from harness import APP_URL, HOSTED_PORT, SECOND_PORT, TIMEOUT, Session
+from test_downloads import wait_saved
 
 LINKS_URL = APP_URL + "/links"
 CALLBACK_PATH = "/api/gmail/callback?code=abc&state=xyz&via=desktop"
@@ -93,10 +94,6 @@ class Navigation(unittest.TestCase):
         )
         return frame
 
-    def saved(self, prefix):
-        downloads = self.session.downloads
-        return sorted(p.name for p in downloads.iterdir() if p.name.startswith(prefix) and not p.name.endswith(".wkdownload"))
-
     def assert_still_on_links_page(self):
         # The page still takes actions, so the window kept it.
         self.links_page()
@@ -184,8 +181,8 @@ class Navigation(unittest.TestCase):
                                         " a.style = 'position: fixed; inset: 0; display: block';"
                                         " document.body.appendChild(a);"}, "run")
         self.session.click(self.window, *(round(v) for v in spot["outcome"]["resolved"]))
-        self.session.wait_for(lambda: self.saved("frame-"), "the clicked download was not saved")
-        self.assertEqual(self.saved("frame-"), ["frame-report.pdf"])
+        # Whole, so the engine is done with it before it is removed.
+        wait_saved(self.session, self.session.downloads, {"frame-report.pdf"})
         (self.session.downloads / "frame-report.pdf").unlink()
 
     def test_a_new_window_for_a_document_of_the_engine_leaves_the_app_in_place(self):
@@ -217,25 +214,17 @@ class Navigation(unittest.TestCase):
         self.current(self.top_hello_after(mark, APP_URL))
 
     def test_downloads_land_in_the_downloads_folder_under_free_names(self):
-        downloads = self.session.downloads
-
-        def saved():
-            return sorted(p.name for p in downloads.iterdir() if not p.name.endswith(".wkdownload"))
-
-        def wait_saved(names):
-            self.session.wait_for(lambda: saved() == names, "downloads: %r" % saved())
-
-        for names in (["report.pdf"], ["report (2).pdf", "report.pdf"]):
+        for names in ({"report.pdf"}, {"report (2).pdf", "report.pdf"}):
             self.links_page()
             self.session.click(self.window, *SPOTS["download"])
-            wait_saved(names)
+            wait_saved(self.session, self.session.downloads, names)
         self.links_page()
         mark = self.session.recorder.mark()
         slow = ["/company-platform/report.pdf?slow=1&n=%d" % n for n in (1, 2)]
         self.session.recorder.send(self.page["page"], {"frames": slow})
         self.session.wait_report(lambda r: r["kind"] == "framed" and r["page"] == self.page["page"], mark)
-        wait_saved(["report (2).pdf", "report (3).pdf", "report (4).pdf", "report.pdf"])
-        self.assertEqual({(downloads / n).read_bytes()[:8] for n in saved()}, {b"%PDF-1.4"})
+        wait_saved(self.session, self.session.downloads,
+                   {"report (2).pdf", "report (3).pdf", "report (4).pdf", "report.pdf"})
 
 
 if __name__ == "__main__":
