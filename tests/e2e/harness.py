@@ -1,14 +1,16 @@
 """A private desktop for end-to-end runs of the real executable.
 
 A Session starts Xvfb, openbox and a session D-Bus, the fixture servers on
-127.0.0.1 and fresh XDG folders, and stops every process it started, by PID,
-when it ends. The executable under test comes from TELV_E2E_EXE; its
-build-time address points at the fixture's fixed ports.
+127.0.0.1 and fresh XDG folders, and when it ends stops every process it
+started, and what those started in their process groups, by PID. The
+executable under test comes from TELV_E2E_EXE; its build-time address points
+at the fixture's fixed ports.
 """
 
 import json
 import os
 import pathlib
+import select
 import shutil
 import signal
 import subprocess
@@ -56,6 +58,73 @@ def _stop(process, grace=10):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+    _end_group(process.pid, grace, signal.SIGTERM)
+
+
+def _group_of(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[2])
+    except OSError:
+        return None
+
+
+def _live_members(group):
+    """PID: pidfd of each process of process group `group` that has not ended.
+    A pidfd turns readable only once every thread of its process is gone, so
+    a leader that is a zombie while its other threads still run is live."""
+    live = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or _group_of(entry) != group:
+            continue
+        try:
+            pidfd = os.pidfd_open(int(entry))
+        except OSError:
+            continue
+        # Checked again with the pidfd held: a PID reused meanwhile is another group's.
+        if _group_of(entry) == group and not select.select([pidfd], [], [], 0)[0]:
+            live[int(entry)] = pidfd
+        else:
+            os.close(pidfd)
+    return live
+
+
+def _close_all(pidfds):
+    for pidfd in pidfds.values():
+        os.close(pidfd)
+
+
+def _end_group(group, timeout, sig=None):
+    """Waits up to `timeout` s until every process of process group `group`
+    has ended, after sending each `sig` if given; then kills what is left,
+    by PID. Gives whether the group ended without being killed."""
+    if sig:
+        live = _live_members(group)
+        for pidfd in live.values():
+            _send(pidfd, sig)
+        _close_all(live)
+    deadline = time.monotonic() + timeout
+    killed = False
+    while live := _live_members(group):
+        try:
+            if time.monotonic() > deadline:
+                if killed:
+                    raise RuntimeError("process group %d outlived SIGKILL" % group)
+                killed = True
+                deadline = time.monotonic() + TIMEOUT
+            for pidfd in live.values() if killed else ():
+                _send(pidfd, signal.SIGKILL)
+            select.select(list(live.values()), [], [], max(0, deadline - time.monotonic()))
+        finally:
+            _close_all(live)
+    return not killed
+
+
+def _send(pidfd, sig):
+    try:
+        signal.pidfd_send_signal(pidfd, sig)
+    except ProcessLookupError:
+        pass  # ended meanwhile
 
 
 class Session:
@@ -82,7 +151,8 @@ class Session:
         self.close()
 
     def _spawn(self, args, **kwargs):
-        process = subprocess.Popen(args, **{"env": self.env, **kwargs})
+        # A group of its own holds whatever the process starts, a restarted copy of it included.
+        process = subprocess.Popen(args, **{"env": self.env, "process_group": 0, **kwargs})
         self._processes.append(process)
         return process
 
@@ -255,9 +325,45 @@ class Session:
         return process.stderr_file.read().decode("utf-8", "replace")
 
     def stop(self, process, sig=signal.SIGTERM):
-        """Sends `sig` and waits for the end; gives the exit code."""
+        """Sends `sig` and waits for the end of the process and of what it
+        started; gives the exit code."""
         process.send_signal(sig)
-        return process.wait(TIMEOUT)
+        code = process.wait(TIMEOUT)
+        _end_group(process.pid, TIMEOUT)
+        return code
+
+    @staticmethod
+    def _restarted(process):
+        """PID: pidfd of each live process of `process`'s group that runs its
+        program file: once `process` has ended, the copy it restarted into."""
+        program = str(pathlib.Path(process.args[0]).resolve())
+        live = _live_members(process.pid)
+        for pid in list(live):
+            try:
+                running = os.readlink("/proc/%d/exe" % pid)
+            except OSError:
+                running = None
+            if running != program:
+                os.close(live.pop(pid))
+        return live
+
+    def restarted_copy(self, process):
+        """The PID of the one copy that `process`, now ended, restarted into."""
+        copies = self._restarted(process)
+        _close_all(copies)
+        if len(copies) != 1:
+            raise AssertionError("restarted copies of %s: %r" % (process.args[0], sorted(copies)))
+        return next(iter(copies))
+
+    def stop_restarted(self, process):
+        """Sends SIGTERM to the copy that `process`, now ended, restarted into,
+        if there is one, and waits until every process `process` started has ended."""
+        copies = self._restarted(process)
+        for pidfd in copies.values():
+            _send(pidfd, signal.SIGTERM)
+        _close_all(copies)
+        if not _end_group(process.pid, TIMEOUT):
+            raise AssertionError("the restarted program did not end")
 
     # Pages.
 
