@@ -37,6 +37,8 @@ RECORDED_SCHEMES = ("http", "https", "mailto")
 BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
+# A helper's readiness is waited for while it lives; this bound is only against a hang.
+READY_BOUND = 5 * TIMEOUT
 # Debian's interpreter, which has python3-dbusmock.
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -59,6 +61,18 @@ def _stop(process, grace=10):
             process.kill()
             process.wait()
     _end_group(process.pid, grace, signal.SIGTERM)
+
+
+def _activity(pid):
+    """What process `pid` does, as /proc tells: its state and where in the kernel it waits."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open("/proc/%d/wchan" % pid) as wchan:
+            waits = wchan.read().strip()
+    except OSError as error:
+        return "unknown (%s)" % error
+    return "in state %s, waiting in %s" % (state, waits if waits not in ("", "0") else "nothing")
 
 
 def _group_of(pid):
@@ -206,8 +220,8 @@ class Session:
             raise RuntimeError("dbus-daemon did not start")
         env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_for(self._window_manager_ready, "openbox did not take the display")
+        openbox = self.start_process(["openbox", "--sm-disable"])
+        self._wait_ready(openbox, self._window_manager_ready, "openbox did not take the display")
 
         self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
 
@@ -252,8 +266,24 @@ class Session:
         return self.root / "home" / "Downloads"
 
     def _window_manager_ready(self):
+        # Openbox names its check window on the root once it has taken the
+        # root's window management, so it manages every window mapped later.
         out = self.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
+
+    def _wait_ready(self, helper, ready, message):
+        """Waits for `ready()` while `helper`, started by start_process, lives;
+        says what it did if it ends first or hangs."""
+        try:
+            self.wait_for(lambda: helper.poll() is not None or ready(), message, READY_BOUND)
+        except TimeoutError:
+            raise TimeoutError("%s in %d s; it is %s; standard error: %r"
+                               % (message, READY_BOUND, _activity(helper.pid), self.stderr_of(helper))) from None
+        if helper.returncode is not None:
+            code = helper.returncode
+            raise RuntimeError("%s: it ended (%s); standard error: %r"
+                               % (message, signal.Signals(-code).name if code < 0 else "exit code %d" % code,
+                                  self.stderr_of(helper)))
 
     def wait_for(self, condition, message, timeout=TIMEOUT):
         # Polls a condition that no process announces; the interval only bounds CPU use.
@@ -471,8 +501,8 @@ class Session:
         )[0]
 
     def _start_mock(self, args, name):
-        self._spawn([SYSTEM_PYTHON, "-m", "dbusmock", *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_for(lambda: self.name_owned(name), "%s did not come up" % name)
+        mock = self.start_process([SYSTEM_PYTHON, "-m", "dbusmock", *args])
+        self._wait_ready(mock, lambda: self.name_owned(name), "%s did not come up" % name)
 
     def start_notification_daemon(self):
         """A fake notification server that records each Notify call."""
