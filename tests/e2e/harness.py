@@ -195,8 +195,12 @@ class Session:
         self._install_handlers()
 
         read_end, write_end = os.pipe()
+        # Without -noreset the server resets whenever its last client leaves,
+        # as each readiness probe does, and drops a client that was connecting
+        # meanwhile: openbox then ends at once, with code 1 and nothing said.
         self._spawn(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
