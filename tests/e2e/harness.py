@@ -612,6 +612,19 @@ class Session:
         self.wait_for(embedded, "trayer holds no icon")
         self.run_tool(["xdotool", "mousemove", "--window", icon[0], "8", "8", "click", str(button)])
 
+    def wait_popup_menu(self, pid):
+        """Waits until a popup menu of process `pid` is on the screen. GTK takes
+        the keyboard for a menu before it maps it, so keys pressed from then on
+        go to the menu."""
+
+        def menu_shown():
+            windows = self.run_tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+            return any("_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                       in self.run_tool(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], check=False)
+                       for window in windows.split())
+
+        self.wait_for(menu_shown, "no popup menu of process %d came up" % pid)
+
     def monitor_bus(self, rule):
         """Starts dbus-monitor on `rule`; gives the file it writes to."""
         path = self.root / ("monitor-%d.txt" % len(self._processes))
