@@ -359,12 +359,9 @@ class Session:
         return process.stderr_file.read().decode("utf-8", "replace")
 
     def stop(self, process, sig=signal.SIGTERM):
-        """Sends `sig` and waits for the end of the process and of what it
-        started; gives the exit code."""
+        """Sends `sig` and waits for the end; gives the exit code."""
         process.send_signal(sig)
-        code = process.wait(TIMEOUT)
-        _end_group(process.pid, TIMEOUT)
-        return code
+        return process.wait(TIMEOUT)
 
     @staticmethod
     def _restarted(process):
