@@ -1,14 +1,16 @@
 """A private desktop for end-to-end runs of the real executable.
 
 A Session starts Xvfb, openbox and a session D-Bus, the fixture servers on
-127.0.0.1 and fresh XDG folders, and stops every process it started, by PID,
-when it ends. The executable under test comes from TELV_E2E_EXE; its
-build-time address points at the fixture's fixed ports.
+127.0.0.1 and fresh XDG folders, and when it ends stops every process it
+started, and what those started in their process groups, by PID. The
+executable under test comes from TELV_E2E_EXE; its build-time address points
+at the fixture's fixed ports.
 """
 
 import json
 import os
 import pathlib
+import select
 import shutil
 import signal
 import subprocess
@@ -35,6 +37,8 @@ RECORDED_SCHEMES = ("http", "https", "mailto")
 BANNER = bytes((0x1E, 0x6F, 0xD9))  # the fixture page's header colour, as RGB
 # Generous: a loaded CI machine starts WebKit's processes slowly.
 TIMEOUT = 60
+# A helper's readiness is waited for while it lives; this bound is only against a hang.
+READY_BOUND = 5 * TIMEOUT
 # Debian's interpreter, which has python3-dbusmock.
 SYSTEM_PYTHON = "/usr/bin/python3"
 
@@ -56,6 +60,85 @@ def _stop(process, grace=10):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
+    _end_group(process.pid, grace, signal.SIGTERM)
+
+
+def _activity(pid):
+    """What process `pid` does, as /proc tells: its state and where in the kernel it waits."""
+    try:
+        with open("/proc/%d/stat" % pid) as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        with open("/proc/%d/wchan" % pid) as wchan:
+            waits = wchan.read().strip()
+    except OSError as error:
+        return "unknown (%s)" % error
+    return "in state %s, waiting in %s" % (state, waits if waits not in ("", "0") else "nothing")
+
+
+def _group_of(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[2])
+    except OSError:
+        return None
+
+
+def _live_members(group):
+    """PID: pidfd of each process of process group `group` that has not ended.
+    A pidfd turns readable only once every thread of its process is gone, so
+    a leader that is a zombie while its other threads still run is live."""
+    live = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or _group_of(entry) != group:
+            continue
+        try:
+            pidfd = os.pidfd_open(int(entry))
+        except OSError:
+            continue
+        # Checked again with the pidfd held: a PID reused meanwhile is another group's.
+        if _group_of(entry) == group and not select.select([pidfd], [], [], 0)[0]:
+            live[int(entry)] = pidfd
+        else:
+            os.close(pidfd)
+    return live
+
+
+def _close_all(pidfds):
+    for pidfd in pidfds.values():
+        os.close(pidfd)
+
+
+def _end_group(group, timeout, sig=None):
+    """Waits up to `timeout` s until every process of process group `group`
+    has ended, after sending each `sig` if given; then kills what is left,
+    by PID. Gives whether the group ended without being killed."""
+    if sig:
+        live = _live_members(group)
+        for pidfd in live.values():
+            _send(pidfd, sig)
+        _close_all(live)
+    deadline = time.monotonic() + timeout
+    killed = False
+    while live := _live_members(group):
+        try:
+            if time.monotonic() > deadline:
+                if killed:
+                    raise RuntimeError("process group %d outlived SIGKILL" % group)
+                killed = True
+                deadline = time.monotonic() + TIMEOUT
+            for pidfd in live.values() if killed else ():
+                _send(pidfd, signal.SIGKILL)
+            select.select(list(live.values()), [], [], max(0, deadline - time.monotonic()))
+        finally:
+            _close_all(live)
+    return not killed
+
+
+def _send(pidfd, sig):
+    try:
+        signal.pidfd_send_signal(pidfd, sig)
+    except ProcessLookupError:
+        pass  # ended meanwhile
 
 
 class Session:
@@ -82,7 +165,8 @@ class Session:
         self.close()
 
     def _spawn(self, args, **kwargs):
-        process = subprocess.Popen(args, **{"env": self.env, **kwargs})
+        # A group of its own holds whatever the process starts, a restarted copy of it included.
+        process = subprocess.Popen(args, **{"env": self.env, "process_group": 0, **kwargs})
         self._processes.append(process)
         return process
 
@@ -111,8 +195,12 @@ class Session:
         self._install_handlers()
 
         read_end, write_end = os.pipe()
+        # Without -noreset the server resets whenever its last client leaves,
+        # as each readiness probe does, and drops a client that was connecting
+        # meanwhile: openbox then ends at once, with code 1 and nothing said.
         self._spawn(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_end,),
             stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL,
@@ -136,8 +224,8 @@ class Session:
             raise RuntimeError("dbus-daemon did not start")
         env["DBUS_SESSION_BUS_ADDRESS"] = address
 
-        self._spawn(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_for(self._window_manager_ready, "openbox did not take the display")
+        openbox = self.start_process(["openbox", "--sm-disable"])
+        self._wait_ready(openbox, self._window_manager_ready, "openbox did not take the display")
 
         self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
 
@@ -182,8 +270,24 @@ class Session:
         return self.root / "home" / "Downloads"
 
     def _window_manager_ready(self):
+        # Openbox names its check window on the root once it has taken the
+        # root's window management, so it manages every window mapped later.
         out = self.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
         return "window id" in out
+
+    def _wait_ready(self, helper, ready, message):
+        """Waits for `ready()` while `helper`, started by start_process, lives;
+        says what it did if it ends first or hangs."""
+        try:
+            self.wait_for(lambda: helper.poll() is not None or ready(), message, READY_BOUND)
+        except TimeoutError:
+            raise TimeoutError("%s in %d s; it is %s; standard error: %r"
+                               % (message, READY_BOUND, _activity(helper.pid), self.stderr_of(helper))) from None
+        if helper.returncode is not None:
+            code = helper.returncode
+            raise RuntimeError("%s: it ended (%s); standard error: %r"
+                               % (message, signal.Signals(-code).name if code < 0 else "exit code %d" % code,
+                                  self.stderr_of(helper)))
 
     def wait_for(self, condition, message, timeout=TIMEOUT):
         # Polls a condition that no process announces; the interval only bounds CPU use.
@@ -258,6 +362,39 @@ class Session:
         """Sends `sig` and waits for the end; gives the exit code."""
         process.send_signal(sig)
         return process.wait(TIMEOUT)
+
+    @staticmethod
+    def _restarted(process):
+        """PID: pidfd of each live process of `process`'s group that runs its
+        program file: once `process` has ended, the copy it restarted into."""
+        program = str(pathlib.Path(process.args[0]).resolve())
+        live = _live_members(process.pid)
+        for pid in list(live):
+            try:
+                running = os.readlink("/proc/%d/exe" % pid)
+            except OSError:
+                running = None
+            if running != program:
+                os.close(live.pop(pid))
+        return live
+
+    def restarted_copy(self, process):
+        """The PID of the one copy that `process`, now ended, restarted into."""
+        copies = self._restarted(process)
+        _close_all(copies)
+        if len(copies) != 1:
+            raise AssertionError("restarted copies of %s: %r" % (process.args[0], sorted(copies)))
+        return next(iter(copies))
+
+    def stop_restarted(self, process):
+        """Sends SIGTERM to the copy that `process`, now ended, restarted into,
+        if there is one, and waits until every process `process` started has ended."""
+        copies = self._restarted(process)
+        for pidfd in copies.values():
+            _send(pidfd, signal.SIGTERM)
+        _close_all(copies)
+        if not _end_group(process.pid, TIMEOUT):
+            raise AssertionError("the restarted program did not end")
 
     # Pages.
 
@@ -365,8 +502,8 @@ class Session:
         )[0]
 
     def _start_mock(self, args, name):
-        self._spawn([SYSTEM_PYTHON, "-m", "dbusmock", *args], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.wait_for(lambda: self.name_owned(name), "%s did not come up" % name)
+        mock = self.start_process([SYSTEM_PYTHON, "-m", "dbusmock", *args])
+        self._wait_ready(mock, lambda: self.name_owned(name), "%s did not come up" % name)
 
     def start_notification_daemon(self):
         """A fake notification server that records each Notify call."""
@@ -471,6 +608,19 @@ class Session:
 
         self.wait_for(embedded, "trayer holds no icon")
         self.run_tool(["xdotool", "mousemove", "--window", icon[0], "8", "8", "click", str(button)])
+
+    def wait_popup_menu(self, pid):
+        """Waits until a popup menu of process `pid` is on the screen. GTK takes
+        the keyboard for a menu before it maps it, so keys pressed from then on
+        go to the menu."""
+
+        def menu_shown():
+            windows = self.run_tool(["xdotool", "search", "--onlyvisible", "--pid", str(pid)], check=False)
+            return any("_NET_WM_WINDOW_TYPE_POPUP_MENU"
+                       in self.run_tool(["xprop", "-id", window, "_NET_WM_WINDOW_TYPE"], check=False)
+                       for window in windows.split())
+
+        self.wait_for(menu_shown, "no popup menu of process %d came up" % pid)
 
     def monitor_bus(self, rule):
         """Starts dbus-monitor on `rule`; gives the file it writes to."""

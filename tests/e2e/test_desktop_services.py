@@ -80,8 +80,9 @@ class XEmbedTray(unittest.TestCase):
         wait_visible(self.session, mark)
 
         self.session.click_xembed_icon(3)
+        self.session.wait_popup_menu(self.program.pid)
         # The menu is open under the pointer; its last item is "Quit telv".
-        self.session.run_tool(["xdotool", "sleep", "0.5", "key", "Up", "Return"])
+        self.session.run_tool(["xdotool", "key", "Up", "Return"])
         self.assertEqual(self.program.wait(TIMEOUT), 0)
         self.assertTrue(self.session.config_file(".window-state.json").exists())
         self.assertEqual(self.session.stderr_of(self.program), "")

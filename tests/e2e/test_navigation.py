@@ -4,6 +4,7 @@ import json
 import unittest
 
 from harness import APP_URL, HOSTED_PORT, SECOND_PORT, TIMEOUT, Session
+from test_downloads import wait_saved
 
 LINKS_URL = APP_URL + "/links"
 CALLBACK_PATH = "/api/gmail/callback?code=abc&state=xyz&via=desktop"
@@ -129,10 +130,6 @@ class Navigation(unittest.TestCase):
         self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
         self.assertEqual(self.session.opened()[opened:], [url])
 
-    def saved(self, prefix):
-        downloads = self.session.downloads
-        return sorted(p.name for p in downloads.iterdir() if p.name.startswith(prefix) and not p.name.endswith(".wkdownload"))
-
     def assert_still_on_links_page(self):
         # The page still takes actions, so the window kept it.
         self.links_page()
@@ -257,8 +254,8 @@ class Navigation(unittest.TestCase):
         # The user's click in the frame saves its download, and it alone.
         self.cover_with(frame, '<a href="/frame-report.pdf" style="%s">x</a>' % COVER)
         self.session.click(self.window, *self.frame_spot(1))
-        self.session.wait_for(lambda: self.saved("frame-"), "the clicked download was not saved")
-        self.assertEqual(self.saved("frame-"), ["frame-report.pdf"])
+        # Whole, so the engine is done with it before it is removed.
+        wait_saved(self.session, self.session.downloads, {"frame-report.pdf"})
         (self.session.downloads / "frame-report.pdf").unlink()
 
     def test_a_foreign_frame_cannot_save_the_apps_files_on_its_own(self):
@@ -273,11 +270,8 @@ class Navigation(unittest.TestCase):
         self.session.wait_for(lambda: len(self.requests_to(HOSTED_PORT, "name=foreign-export")) == 2, "no request")
         # The app's own script still saves one, and that one alone.
         self.session.act(self.page, {"run": click % json.dumps(APP_URL + "/attachment?name=app-export.csv")}, "run")
-        saved = self.session.downloads / "app-export.csv"
-        # The engine makes the file empty first and moves the whole download over it.
-        self.session.wait_for(lambda: saved.exists() and saved.stat().st_size > 0, "the app's download was not saved")
-        self.assertEqual(self.saved("foreign-export"), [])
-        saved.unlink()
+        wait_saved(self.session, self.session.downloads, {"app-export.csv"})
+        (self.session.downloads / "app-export.csv").unlink()
 
     def test_a_new_window_for_a_document_of_the_engine_leaves_the_app_in_place(self):
         for spot in ("open-blob", "open-about", "open-data"):
@@ -308,25 +302,17 @@ class Navigation(unittest.TestCase):
         self.current(self.top_hello_after(mark, APP_URL))
 
     def test_downloads_land_in_the_downloads_folder_under_free_names(self):
-        downloads = self.session.downloads
-
-        def saved():
-            return sorted(p.name for p in downloads.iterdir() if not p.name.endswith(".wkdownload"))
-
-        def wait_saved(names):
-            self.session.wait_for(lambda: saved() == names, "downloads: %r" % saved())
-
-        for names in (["report.pdf"], ["report (2).pdf", "report.pdf"]):
+        for names in ({"report.pdf"}, {"report (2).pdf", "report.pdf"}):
             self.links_page()
             self.session.click(self.window, *SPOTS["download"])
-            wait_saved(names)
+            wait_saved(self.session, self.session.downloads, names)
         self.links_page()
         mark = self.session.recorder.mark()
         slow = ["/company-platform/report.pdf?slow=1&n=%d" % n for n in (1, 2)]
         self.session.recorder.send(self.page["page"], {"frames": slow})
         self.session.wait_report(lambda r: r["kind"] == "framed" and r["page"] == self.page["page"], mark)
-        wait_saved(["report (2).pdf", "report (3).pdf", "report (4).pdf", "report.pdf"])
-        self.assertEqual({(downloads / n).read_bytes()[:8] for n in saved()}, {b"%PDF-1.4"})
+        wait_saved(self.session, self.session.downloads,
+                   {"report (2).pdf", "report (3).pdf", "report (4).pdf", "report.pdf"})
 
 
 if __name__ == "__main__":

@@ -34,42 +34,6 @@ SIGN_IN_LINK = "telv://gmail/callback?code=abc&state=xyz"
 CALLBACK_URL = "http://127.0.0.1:%d/api/gmail/callback?code=abc&state=xyz&via=desktop" % HOSTED_PORT
 
 
-def processes_running(executable):
-    """PIDs of the live processes whose program file is `executable`."""
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            running = os.readlink("/proc/%s/exe" % entry)
-            with open("/proc/%s/stat" % entry) as stat:
-                state = stat.read().rsplit(")", 1)[1].split()[0]
-        except OSError:
-            continue
-        if running == str(executable) and state != "Z":
-            found.append(int(entry))
-    return found
-
-
-def all_threads_ended(pids):
-    """Whether every thread of these processes has ended: a process whose first
-    thread has become a zombie may have others still running, holding its
-    program file busy."""
-    for pid in pids:
-        try:
-            tasks = os.listdir("/proc/%d/task" % pid)
-        except OSError:
-            continue
-        for task in tasks:
-            try:
-                with open("/proc/%d/task/%s/stat" % (pid, task)) as stat:
-                    if stat.read().rsplit(")", 1)[1].split()[0] != "Z":
-                        return False
-            except OSError:
-                pass
-    return True
-
-
 def signature_of(path):
     """Base64 of the minisign signature file made with the test key."""
     signature = path.with_name(path.name + ".minisig")
@@ -208,15 +172,11 @@ class UpdateRoad(unittest.TestCase):
         restart = self.session.recorder.mark()
         self.session.recorder.send(hello["page"], {"call": {"method": "restartToUpdate"}})
         self.assertEqual(process.wait(TIMEOUT), 0)
+        self.addCleanup(self.session.stop_restarted, process)
         restarted = self.session.wait_hello(APP_URL, start=restart)
         self.assertEqual(restarted["facts"]["version"], "0.2.0")
         # The restart let the components hear the exit: the window state was saved.
         self.assertTrue(state_file.exists())
-
-        # The new process is no child of ours: found by its program file, stopped by PID.
-        (pid,) = processes_running(self.program)
-        os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: all_threads_ended([pid]), "the restarted program did not end")
 
     def test_4_a_slow_manifest_ends_the_trays_check_with_an_error(self):
         shutil.copy2(os.environ["TELV_E2E_EXE"], self.program)
@@ -318,11 +278,11 @@ class UpdateWaysOut(unittest.TestCase):
         restart = self.session.recorder.mark()
         self.session.recorder.send(callback["page"], {"call": {"method": "restartToUpdate"}})
         self.assertEqual(process.wait(TIMEOUT), 0)
-        self.addCleanup(self.stop_restarted, program)
+        self.addCleanup(self.session.stop_restarted, process)
         restarted = self.session.wait_report(
             lambda r: r["kind"] == "hello" and r["top"] and r["facts"]["version"] == "0.2.0", restart
         )
-        (pid,) = processes_running(program)
+        pid = self.session.restarted_copy(process)
         with open("/proc/%d/cmdline" % pid, "rb") as cmdline:
             self.assertEqual(cmdline.read().split(b"\0")[:-1], [str(program).encode()])
         # A replayed link would be loaded before this later navigation.
@@ -360,13 +320,6 @@ class UpdateWaysOut(unittest.TestCase):
         finally:
             self.assertEqual(self.session.stop(first), 0)
         self.assertEqual(program.read_bytes(), self.package.read_bytes())
-
-    def stop_restarted(self, program):
-        """The restarted process is no child of ours: found by its program file, stopped by PID."""
-        pids = processes_running(program)
-        for pid in pids:
-            os.kill(pid, signal.SIGTERM)
-        self.session.wait_for(lambda: all_threads_ended(pids), "the restarted program did not end")
 
 
 if __name__ == "__main__":
