@@ -196,8 +196,8 @@ class Session:
 
         read_end, write_end = os.pipe()
         # Without -noreset the server resets whenever its last client leaves,
-        # as each readiness probe does, and drops a client that was connecting
-        # meanwhile: openbox then ends at once, with code 1 and nothing said.
+        # as each readiness probe does; openbox, connecting meanwhile, then
+        # sometimes ended at once, with code 1 and nothing said.
         self._spawn(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1000x24", "-nolisten", "tcp",
              "-noreset"],
