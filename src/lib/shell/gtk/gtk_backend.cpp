@@ -303,7 +303,7 @@ void GtkBackend::on_download_failed(WebKitDownload* download, GError* error, gpo
 void GtkBackend::on_download_finished(WebKitDownload* download, gpointer data) {
   WebWindow* window = static_cast<GtkBackend*>(data)->window_of(download);
   auto url = download_url(download);
-  if (window == nullptr || !url) return;
+  if (window == nullptr) return;
   DownloadFinished finished{std::move(url), std::nullopt, false, {}, {}};
   const auto* error = static_cast<const char*>(g_object_get_data(G_OBJECT(download), kFailedKey));
   finished.success = error == nullptr;
