@@ -186,10 +186,14 @@ void remove_staged_leftovers(const std::filesystem::path& executable) {
     const char* name = entry->d_name;
     struct stat named {};
     if (!is_staged_name(name, prefix) || !is_own_file(folder_fd, name, named)) continue;
-    // Opened for writing, which NFS needs for the lock. A run that still
-    // writes the file holds that lock; once the sweep holds it, the name must
-    // still be the locked file. unlinkat never follows a link.
-    const int fd = ::openat(folder_fd, name, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Opened for writing, which NFS needs for the lock; a run killed after
+    // the file took the program's mode may have left it without its owner's
+    // write bit, and a local file system locks it through reading as well. A
+    // run that still writes the file holds that lock; once the sweep holds it,
+    // the name must still be the locked file. unlinkat never follows a link.
+    constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::openat(folder_fd, name, O_WRONLY | kFlags);
+    if (fd < 0 && errno == EACCES) fd = ::openat(folder_fd, name, O_RDONLY | kFlags);
     if (fd < 0) continue;
     struct stat locked {};
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/file.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +36,23 @@ struct Folder {
   testing::TempDir dir;
   fs::path program = dir.path() / "telv";
   Folder() { testing::write_file(program, testing::elf_bytes("old")); }
+};
+
+// Root opens any file for writing: without overriding modes, on this thread
+// alone (capset is per thread), it meets a file's mode as its owner does.
+class AsItsOwner {
+ public:
+  AsItsOwner() {
+    ::syscall(SYS_capget, &header_, saved_);
+    __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+    lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    ::syscall(SYS_capset, &header_, lowered);
+  }
+  ~AsItsOwner() { ::syscall(SYS_capset, &header_, saved_); }
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
 };
 
 TEST(StagedFiles, TheWayOutRemovesWhatIsStillBeingWrittenAndNothingElse) {
@@ -121,16 +140,26 @@ TEST(StagedFiles, TheSweepSkipsWhatARunStillHolds) {
   ASSERT_TRUE(downloading->replace_executable());
   EXPECT_EQ(testing::read_file(folder.program), testing::elf_bytes("new"));
 
-  // A lock on another open file description stands for another process.
-  const fs::path held = folder.dir.path() / ".telv.update-abc123";
-  testing::write_file(held, "written by another run");
-  const int fd = ::open(held.c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  remove_staged_leftovers(folder.program);
-  EXPECT_EQ(names_in(folder.dir.path()), (Names{".telv.update-abc123", "telv"}));
-  ::close(fd);
-  remove_staged_leftovers(folder.program);
-  EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+  // A lock on another open file description stands for another process. A
+  // run killed once its file had the program's mode, which may lack the
+  // owner's write bit, leaves it so.
+  for (const int mode : {0600, 0555}) {
+    SCOPED_TRACE(::testing::Message() << std::oct << mode);
+    const fs::path held = folder.dir.path() / ".telv.update-abc123";
+    testing::write_file(held, "written by another run");
+    fs::permissions(held, fs::perms(mode));
+    const int fd = ::open(held.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    const AsItsOwner as_its_owner;
+    const int writing = ::open(held.c_str(), O_WRONLY | O_CLOEXEC);
+    if (writing >= 0) ::close(writing);
+    ASSERT_EQ(writing < 0, (mode & 0200) == 0);
+    remove_staged_leftovers(folder.program);
+    EXPECT_EQ(names_in(folder.dir.path()), (Names{".telv.update-abc123", "telv"}));
+    ::close(fd);
+    remove_staged_leftovers(folder.program);
+    EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+  }
 }
 
 TEST(StagedFiles, TheUpdaterComponentSweepsAtSetUpAndCleansUpOnTheWayOut) {
