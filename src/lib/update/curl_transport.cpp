@@ -2,9 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace telv_desktop_lib {
 namespace {
@@ -22,8 +25,8 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
   auto* transfer = static_cast<Transfer*>(context);
   long status = 0;
   curl_easy_getinfo(transfer->handle, CURLINFO_RESPONSE_CODE, &status);
-  // Only a final answer's body comes here, not that of a redirect that is
-  // followed; one outside 2xx is not wanted, however long it would be.
+  // A body outside 2xx, a redirect's too, is not wanted, however long it
+  // would be.
   if (status < 200 || status > 299) {
     transfer->status_outside_2xx = true;
     return CURL_WRITEFUNC_ERROR;
@@ -38,6 +41,29 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* conte
   if (taken) return length;
   transfer->sink_error = taken.error();
   return CURL_WRITEFUNC_ERROR;
+}
+
+// Where a 3xx answer sends the client, resolved against the address that
+// gave it, as curl's own following would take it; none for another answer.
+std::optional<std::string> redirect_target(CURL* handle, long status) {
+  curl_header* location = nullptr;
+  char* from = nullptr;
+  if (status < 300 || status > 399 ||
+      curl_easy_header(handle, "Location", 0, CURLH_HEADER, -1, &location) != CURLHE_OK ||
+      curl_easy_getinfo(handle, CURLINFO_EFFECTIVE_URL, &from) != CURLE_OK || from == nullptr) {
+    return std::nullopt;
+  }
+  CURLU* url = curl_url();
+  char* resolved = nullptr;
+  std::optional<std::string> target;
+  if (curl_url_set(url, CURLUPART_URL, from, 0) == CURLUE_OK &&
+      curl_url_set(url, CURLUPART_URL, location->value, 0) == CURLUE_OK &&
+      curl_url_get(url, CURLUPART_URL, &resolved, 0) == CURLUE_OK) {
+    target = resolved;
+  }
+  curl_free(resolved);
+  curl_url_cleanup(url);
+  return target;
 }
 
 class CurlTransport : public HttpTransport {
@@ -56,10 +82,8 @@ class CurlTransport : public HttpTransport {
     curl_slist* headers = curl_slist_append(nullptr, accept.c_str());
 
     curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
+    // HTTPS for every address asked, a redirect's too.
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!settings_.ca_file.empty())
@@ -68,7 +92,6 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT,
                      static_cast<long>(settings_.connect_timeout.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(request.time_limit.count()));
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, settings_.slow_rate);
     curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME,
                      static_cast<long>(settings_.stall_time.count()));
@@ -79,12 +102,35 @@ class CurlTransport : public HttpTransport {
     curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
 
-    const CURLcode code = curl_easy_perform(handle);
+    // Redirects are followed here: curl reads the body of one it follows to
+    // the end, however long, where on_body ends it at once.
+    const auto deadline = std::chrono::steady_clock::now() + request.time_limit;
+    CURLcode code = CURLE_OK;
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    std::optional<Error> too_many;
+    for (long redirects = 0;; ++redirects) {
+      if (request.time_limit.count() > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        // Zero would be no limit at all.
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, std::max<long>(1, left.count()));
+      }
+      transfer.status_outside_2xx = false;
+      code = curl_easy_perform(handle);
+      curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+      if (code != CURLE_OK && !transfer.status_outside_2xx) break;
+      const std::optional<std::string> target = redirect_target(handle, status);
+      if (!target) break;
+      if (redirects == kMaxRedirects) {
+        too_many = make_error("Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed");
+        break;
+      }
+      curl_easy_setopt(handle, CURLOPT_URL, target->c_str());
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(handle);
     if (transfer.sink_error) return *transfer.sink_error;
+    if (too_many) return *too_many;
     if (code == CURLE_HTTP_RETURNED_ERROR || transfer.status_outside_2xx) return status;
     if (code != CURLE_OK) {
       return make_error(error_text[0] != '\0' ? error_text : curl_easy_strerror(code));

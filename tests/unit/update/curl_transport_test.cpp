@@ -19,6 +19,7 @@
 namespace telv_desktop_lib {
 namespace {
 
+using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
 // A listening TCP socket on 127.0.0.1 with a port of the system's choosing.
@@ -326,10 +327,16 @@ TEST(CurlTransport, EndsARequestThatIsServedTooSlowly) {
 // a client that hangs up has taken no more than this past what it read.
 constexpr std::uint64_t kInFlight = std::uint64_t{32} << 20;
 
-// Sends a body that never ends, as long as the client takes it, and counts it.
-void send_until_hung_up(const TlsServer::Send& send, std::atomic<std::uint64_t>& sent) {
+// Ends the request, should the client read on, so that a fault fails the test.
+constexpr std::chrono::seconds kBound{20};
+
+// Sends a body that never ends, as long as the client takes it, and counts it;
+// in chunks of the chunked coding when `chunked`.
+void send_until_hung_up(const TlsServer::Send& send, std::atomic<std::uint64_t>& sent,
+                        bool chunked = false) {
   const std::string zeros(64 << 10, '\0');
-  while (send(zeros)) sent += zeros.size();
+  const std::string piece = chunked ? "10000\r\n" + zeros + "\r\n" : zeros;
+  while (send(piece)) sent += piece.size();
 }
 
 // The sink sees the announced length, and its refusal ends an endless body at once.
@@ -385,8 +392,6 @@ TEST(CurlTransport, StopsAtAFinalStatusOutside2xx) {
       {"after a redirect", "", true, "HTTP/1.1 503 Service Unavailable\r\n\r\n",
        "503 Service Unavailable"},
   };
-  // Ends the request, should the client read on, so that a fault fails the test.
-  constexpr std::chrono::seconds kBound{20};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::atomic<std::uint64_t> sent{0};
@@ -422,6 +427,86 @@ TEST(CurlTransport, StopsAtAFinalStatusOutside2xx) {
     ASSERT_FALSE(installed);
     EXPECT_EQ(installed.error().message, "`Download request failed with status: " + c.status + "`");
     EXPECT_LT(sent, 3 * kInFlight);
+  }
+}
+
+// A redirect's body is not read either, endless as it may be: the place it
+// names is asked at once.
+TEST(CurlTransport, LeavesARedirectsBodyUnreadAndGoesOn) {
+  struct Case {
+    const char* name;
+    std::string head;  // of the redirect, sent before endless zeros
+    bool chunked;
+  };
+  const Case cases[] = {
+      {"announcing its length",
+       "HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 10000000000\r\n\r\n", false},
+      {"chunked, to a name beside it",
+       "HTTP/1.1 307 Temporary Redirect\r\nLocation: elsewhere\r\n"
+       "Transfer-Encoding: chunked\r\n\r\n",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::uint64_t> sent{0};
+    TlsServer server("trusted", [&](std::string_view head, const TlsServer::Send& send) {
+      if (head.starts_with("GET /elsewhere ")) {
+        send(ok_response("the manifest"));
+      } else if (send(c.head)) {
+        send_until_hung_up(send, sent, c.chunked);
+      }
+    });
+    std::string body;
+    Result<long> status =
+        trusting_test_ca()->get({server.origin() + "/latest.json", "application/json", kBound},
+                                [&](std::string_view chunk, std::optional<std::uint64_t>) {
+                                  body.append(chunk);
+                                  return Status();
+                                });
+    ASSERT_TRUE(status) << status.error().message;
+    EXPECT_EQ(*status, 200);
+    EXPECT_EQ(body, "the manifest");
+    EXPECT_LT(sent, kInFlight);
+  }
+}
+
+// Ten redirects are followed and no more, all within the request's time limit.
+TEST(CurlTransport, FollowsTenRedirectsWithinTheRequestsTimeLimit) {
+  struct Case {
+    int hops;                         // redirects before the answer
+    std::chrono::milliseconds pause;  // before each redirect
+    std::chrono::seconds time_limit;
+    std::string error;  // a pattern of the client's text; empty: answered
+  };
+  const Case cases[] = {
+      {10, std::chrono::milliseconds(0), kBound, ""},
+      {11, std::chrono::milliseconds(0), kBound, "Maximum \\(10\\) redirects followed"},
+      // One redirect comes within the second, the second one after it: the
+      // time runs out in that one's wait, or in its connection on a busy machine.
+      {10, std::chrono::milliseconds(700), std::chrono::seconds(1), "[Tt]ime(d out|out) after"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.hops << " hops, " << c.pause.count() << " ms apart");
+    TlsServer server("trusted", [&](std::string_view head, const TlsServer::Send& send) {
+      // "GET /hop/N HTTP/1.1"
+      const int hop = std::stoi(std::string(head.substr(std::string_view("GET /hop/").size())));
+      if (hop == c.hops) {
+        send(ok_response("the manifest"));
+        return;
+      }
+      std::this_thread::sleep_for(c.pause);
+      send("HTTP/1.1 302 Found\r\nLocation: /hop/" + std::to_string(hop + 1) +
+           "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    Result<long> status = get_discarding(
+        *trusting_test_ca(), {server.origin() + "/hop/0", "application/json", c.time_limit});
+    if (c.error.empty()) {
+      ASSERT_TRUE(status) << status.error().message;
+      EXPECT_EQ(*status, 200);
+    } else {
+      ASSERT_FALSE(status);
+      EXPECT_THAT(status.error().message, ContainsRegex(c.error));
+    }
   }
 }
 
