@@ -36,9 +36,12 @@ bool is_staged_name(std::string_view name, std::string_view prefix) {
   return true;
 }
 
-Error os_error(std::string_view what, const std::filesystem::path& path) {
-  return make_error(std::string(what) + " " + path.string() + ": " + std::strerror(errno));
+Error os_error(std::string_view what, const std::filesystem::path& path, int error = errno) {
+  return make_error(std::string(what) + " " + path.string() + ": " + std::strerror(error));
 }
+
+// What flock gives where the file system keeps no locks.
+bool without_locks(int error) { return error == ENOLCK || error == EOPNOTSUPP; }
 
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -83,22 +86,23 @@ Result<int> StagedFiles::create(std::string& pattern) {
   if (closed_) return make_error("the program is ending");
   // The lock, held until the descriptor closes, keeps other runs' sweeps
   // away. One may take the new file before it is locked: it then holds the
-  // lock, or the name has gone, and another file is made.
+  // lock, or the name has gone, and another file is made. Where no file can
+  // be locked, no sweep takes one either.
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
     std::string path = pattern;
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) return os_error("could not create", path);
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      if (still_named(fd, path.c_str())) {
-        pattern = path;
-        paths_.insert(pattern);
-        return fd;
-      }
-    } else if (errno != EWOULDBLOCK) {
-      const Error error = os_error("could not lock", path);
+    const int refused = lock_(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+    if (refused != 0 && refused != EWOULDBLOCK && !without_locks(refused)) {
+      const Error error = os_error("could not lock", path, refused);
       ::unlink(path.c_str());
       ::close(fd);
       return error;
+    }
+    if (refused != EWOULDBLOCK && still_named(fd, path.c_str())) {
+      pattern = path;
+      paths_.insert(pattern);
+      return fd;
     }
     ::close(fd);
   }
@@ -176,7 +180,7 @@ Status StagedExecutable::replace_executable() {
   return {};
 }
 
-void remove_staged_leftovers(const std::filesystem::path& executable) {
+void remove_staged_leftovers(const std::filesystem::path& executable, FileLock lock) {
   if (executable.empty()) return;
   DIR* folder = ::opendir(executable.parent_path().c_str());
   if (folder == nullptr) return;
@@ -196,7 +200,7 @@ void remove_staged_leftovers(const std::filesystem::path& executable) {
     if (fd < 0 && errno == EACCES) fd = ::openat(folder_fd, name, O_RDONLY | kFlags);
     if (fd < 0) continue;
     struct stat locked {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
+    if (lock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &locked) == 0 &&
         is_own_file(folder_fd, name, named) && same_file(locked, named)) {
       ::unlinkat(folder_fd, name, 0);
     }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -159,6 +160,51 @@ TEST(StagedFiles, TheSweepSkipsWhatARunStillHolds) {
     ::close(fd);
     remove_staged_leftovers(folder.program);
     EXPECT_EQ(names_in(folder.dir.path()), Names{"telv"});
+  }
+}
+
+// flock as a file system without locks, or a faulty call, answers it.
+template <int kError>
+int refuse_lock(int, int) {
+  errno = kError;
+  return -1;
+}
+
+// Where the file system keeps no locks, an update goes on unlocked, and the
+// sweep, which cannot tell a run's file from a leftover there, spares both.
+// Any other refusal fails the update and leaves nothing.
+TEST(StagedFiles, WithoutLocksAnUpdateGoesOnAndTheSweepSparesEveryStagedFile) {
+  struct Case {
+    const char* name;
+    FileLock lock;
+    bool goes_on;
+  };
+  const Case cases[] = {
+      {"ENOLCK", refuse_lock<ENOLCK>, true},
+      {"EOPNOTSUPP", refuse_lock<EOPNOTSUPP>, true},
+      {"EINVAL", refuse_lock<EINVAL>, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder folder;
+    const Names leftover_only = {".telv.update-abc123", "telv"};
+    testing::write_file(folder.dir.path() / leftover_only[0], "an earlier run's");
+    Result<StagedExecutable> staged =
+        StagedExecutable::create(folder.program, std::make_shared<StagedFiles>(c.lock));
+    if (!c.goes_on) {
+      ASSERT_FALSE(staged);
+      EXPECT_TRUE(staged.error().message.starts_with("could not lock ")) << staged.error().message;
+      EXPECT_TRUE(staged.error().message.ends_with(": Invalid argument")) << staged.error().message;
+      EXPECT_EQ(names_in(folder.dir.path()), leftover_only);
+      continue;
+    }
+    ASSERT_TRUE(staged) << staged.error().message;
+    ASSERT_TRUE(staged->append(testing::elf_bytes("new")));
+    remove_staged_leftovers(folder.program, c.lock);
+    EXPECT_EQ(names_in(folder.dir.path()).size(), 3u);
+    ASSERT_TRUE(staged->replace_executable());
+    EXPECT_EQ(testing::read_file(folder.program), testing::elf_bytes("new"));
+    EXPECT_EQ(names_in(folder.dir.path()), leftover_only);
   }
 }
 
