@@ -258,11 +258,18 @@ TEST_F(DownloadHookTest, AFailedDownloadIsToldInOneLineAndACompletedOneIsNot) {
        "https://user:secret@app.example.com:8443/files/r.pdf?signature=abc#top"},
       {"", false, "its address is not a valid URL",
        "could not save download download: its address is not a valid URL\n", ""},
-      // A long address is cut.
+      // A long address is cut: past 200 bytes, and not at 200.
       {"", false, "Cancelled",
        "could not save download data:text/plain," + std::string(181, 'a') +
            "\xE2\x80\xA6: Cancelled\n",
        "data:text/plain," + std::string(10000, 'a')},
+      {"", false, "Cancelled",
+       "could not save download data:text/plain," + std::string(181, 'a') +
+           "\xE2\x80\xA6: Cancelled\n",
+       "data:text/plain," + std::string(185, 'a')},
+      {"", false, "Cancelled",
+       "could not save download data:text/plain," + std::string(184, 'a') + ": Cancelled\n",
+       "data:text/plain," + std::string(184, 'a')},
       // Control characters, C0 and C1, and ill-formed text show as U+FFFD.
       {"/d/a\nb\r.pdf", false, "bad\nname",
        "could not save download a\xEF\xBF\xBD"
