@@ -11,8 +11,9 @@ namespace {
 // cover the program's own.
 constexpr std::size_t kKept = 8;
 
-void keep(std::deque<std::string>& list, std::string address) {
-  list.push_back(std::move(address));
+template <typename Entry>
+void keep(std::deque<Entry>& list, Entry entry) {
+  list.push_back(std::move(entry));
   if (list.size() > kKept) list.pop_front();
 }
 
@@ -25,31 +26,45 @@ bool is_same_document(const web::Url& target, const web::Url& shown) {
 
 }  // namespace
 
+void FrameInitiative::on_document_activation(const web::Url& url) {
+  document_activation_ = url.serialize();
+}
+
 void FrameInitiative::on_action(const web::Url& url, bool user_gesture) {
   answered_gesture_.reset();
   std::string address = url.serialize();
+  const bool by_document = std::exchange(document_activation_, std::nullopt) == address;
   if (user_gesture) {
-    keep(gestured_, std::move(address));
+    keep(gestured_, Gesture{std::move(address), by_document});
     return;
   }
   // The same address asked for again without the user is another ask, of
   // whatever frame: the gesture was for the first.
-  gestured_.erase(std::remove(gestured_.begin(), gestured_.end(), address), gestured_.end());
+  std::erase_if(gestured_, [&](const Gesture& g) { return g.address == address; });
 }
 
 void FrameInitiative::on_program_load(const web::Url& url, const std::optional<web::Url>& shown) {
   if (shown && is_same_document(url, *shown)) return;
-  keep(program_asks_, url.serialize(true));
+  keep(program_asks_, ProgramAsk{asks_made_++, url.serialize(true)});
 }
 
-void FrameInitiative::on_main_load_started(const std::optional<web::Url>& url) {
+void FrameInitiative::on_main_load_started() {
+  program_load_ = false;
+  main_load_.reset();
+  asks_before_main_load_ = asks_made_;
+}
+
+void FrameInitiative::on_main_request(const std::optional<web::Url>& url) {
   program_load_ = false;
   main_load_.reset();
   if (!url) return;
   main_load_ = url->serialize(true);
-  const auto asked = std::find(program_asks_.begin(), program_asks_.end(), *main_load_);
+  const auto asked = std::find_if(program_asks_.begin(), program_asks_.end(),
+                                  [&](const ProgramAsk& ask) { return ask.address == *main_load_; });
   if (asked == program_asks_.end()) return;
-  // Loads asked for before this one were replaced by it.
+  // Loads asked for before this one were replaced by it; those asked for
+  // after it are still to come.
+  asks_before_main_load_ = asked->number + 1;
   program_asks_.erase(program_asks_.begin(), asked + 1);
   program_load_ = true;
 }
@@ -64,31 +79,35 @@ void FrameInitiative::on_main_committed(const std::optional<web::Url>& document)
   if (document) document_ = document->origin();
   main_load_.reset();
   program_load_ = false;
+  // What the program asked for before this load started will not start now.
+  std::erase_if(program_asks_,
+                [&](const ProgramAsk& ask) { return ask.number < asks_before_main_load_; });
 }
 
 void FrameInitiative::on_frame_response(const web::Url& url) {
-  answered_gesture_.reset();
-  if (spend_gesture(url)) answered_gesture_ = url.serialize();
+  answered_gesture_ = spend_gesture(url);
 }
 
 bool FrameInitiative::main_response_is_ours(const web::Url& url, std::string_view referer) {
-  answered_gesture_.reset();
-  if (spend_gesture(url) || program_load_) return true;
+  // Like a frame's, the response may turn into a download of the gesture's.
+  answered_gesture_ = spend_gesture(url);
+  if (answered_gesture_ || program_load_) return true;
   if (!document_) return false;
   if (url.origin() == *document_) return true;
   return referer_from(referer) == RefererFrom::kDocument;
 }
 
 bool FrameInitiative::download_is_ours(const web::Url& url, std::string_view referer) {
-  const bool answered = std::exchange(answered_gesture_, std::nullopt) == url.serialize();
-  const bool gestured = spend_gesture(url) || answered;
+  std::optional<Gesture> gesture = std::exchange(answered_gesture_, std::nullopt);
+  if (!gesture || gesture->address != url.serialize()) gesture = spend_gesture(url);
   const RefererFrom from = referer_from(referer);
   if (from == RefererFrom::kDocument) return true;
   const bool of_document = document_ && url.origin() == *document_;
   // The document's files come with its cookies: another origin's documents
   // never save them, not even on the user's click.
-  if (from == RefererFrom::kElsewhere) return gestured && !of_document;
-  if (gestured) return true;
+  if (from == RefererFrom::kElsewhere) return gesture && !of_document;
+  // Without a Referer only the document itself tells that it asked.
+  if (gesture && (!of_document || gesture->by_document)) return true;
   if (program_load_ && main_load_ == url.serialize(true)) {
     program_load_ = false;
     return true;
@@ -104,11 +123,14 @@ FrameInitiative::RefererFrom FrameInitiative::referer_from(std::string_view refe
                                                            : RefererFrom::kElsewhere;
 }
 
-bool FrameInitiative::spend_gesture(const web::Url& url) {
-  const auto found = std::find(gestured_.begin(), gestured_.end(), url.serialize());
-  if (found == gestured_.end()) return false;
+std::optional<FrameInitiative::Gesture> FrameInitiative::spend_gesture(const web::Url& url) {
+  const std::string address = url.serialize();
+  const auto found = std::find_if(gestured_.begin(), gestured_.end(),
+                                  [&](const Gesture& g) { return g.address == address; });
+  if (found == gestured_.end()) return std::nullopt;
+  Gesture gesture = std::move(*found);
   gestured_.erase(found);
-  return true;
+  return gesture;
 }
 
 }  // namespace telv_desktop_lib::shell

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -20,12 +21,17 @@ namespace telv_desktop_lib::shell {
 // them. UI thread.
 class FrameInitiative {
  public:
+  // A document of the shown document's origin activated a link or submitted
+  // a form to `url`; the engine's navigation action for it comes next.
+  void on_document_activation(const web::Url& url);
   // Each navigation action, of any frame, as the engine hands it over.
   void on_action(const web::Url& url, bool user_gesture);
   // The program itself asks the window to load `url` while it shows `shown`.
   void on_program_load(const web::Url& url, const std::optional<web::Url>& shown);
-  // The main frame starts a load of `url`, or is redirected to it.
-  void on_main_load_started(const std::optional<web::Url>& url);
+  // The main frame starts a new load; its request, for `url`, follows.
+  void on_main_load_started();
+  void on_main_request(const std::optional<web::Url>& url);
+  // The main frame's load is redirected to `url`.
   void on_main_load_redirected(const std::optional<web::Url>& url);
   // The main frame now shows `document`.
   void on_main_committed(const std::optional<web::Url>& document);
@@ -43,16 +49,32 @@ class FrameInitiative {
 
  private:
   enum class RefererFrom { kNone, kDocument, kElsewhere };
+  struct Gesture {
+    std::string address;
+    // The shown document's origin made the activation the user gestured.
+    bool by_document = false;
+  };
+  struct ProgramAsk {
+    std::uint64_t number = 0;
+    std::string address;
+  };
+
   RefererFrom referer_from(std::string_view referer) const;
-  bool spend_gesture(const web::Url& url);
+  std::optional<Gesture> spend_gesture(const web::Url& url);
 
   // The latest addresses that a user gesture sent a frame to.
-  std::deque<std::string> gestured_;
-  // The address of a gesture whose frame just got its response: the
-  // download that response may turn into is the gesture's; nothing else is.
-  std::optional<std::string> answered_gesture_;
+  std::deque<Gesture> gestured_;
+  // What a document of the shown origin activated last, until the next action.
+  std::optional<std::string> document_activation_;
+  // A gesture whose frame just got its response: the download that response
+  // may turn into is the gesture's; nothing else is.
+  std::optional<Gesture> answered_gesture_;
   // Loads the program asked for that have not started yet, oldest first.
-  std::deque<std::string> program_asks_;
+  std::deque<ProgramAsk> program_asks_;
+  std::uint64_t asks_made_ = 0;
+  // Asks numbered below this were made before the main frame's load under
+  // way started; they end when it commits.
+  std::uint64_t asks_before_main_load_ = 0;
   // The main frame's load under way, and whether the program started it.
   std::optional<std::string> main_load_;
   bool program_load_ = false;

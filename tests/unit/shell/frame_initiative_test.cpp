@@ -20,6 +20,7 @@ struct Case {
   const char* referer;
   bool main_response;
   bool download;
+  bool gestured_in_document = false;  // the shown document activated what was gestured
 };
 
 TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
@@ -81,6 +82,29 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
        "",
        true,
        true},
+      {"the user's click in the app's document on its file, without a Referer",
+       kApp,
+       {"https://app.example.com/report.pdf"},
+       "https://app.example.com/report.pdf",
+       "",
+       true,
+       true,
+       true},
+      {"the user's click in a frame of another origin on the app's file, without a Referer",
+       kApp,
+       {"https://app.example.com/report.pdf"},
+       "https://app.example.com/report.pdf",
+       "",
+       true,
+       false},
+      {"the user's click in the app's document, with a Referer of another origin",
+       kApp,
+       {"https://app.example.com/report.pdf"},
+       "https://app.example.com/report.pdf",
+       "https://ads.example/frame",
+       true,
+       false,
+       true},
       {"a gesture for another address",
        kApp,
        {"https://other.example/y"},
@@ -139,7 +163,10 @@ TEST(FrameInitiative, TheShownDocumentOrTheUserStandsBehindIt) {
     for (const bool download : {false, true}) {
       FrameInitiative initiative;
       if (c.document != nullptr) initiative.on_main_committed(url(c.document));
-      for (const std::string& address : c.gestured) initiative.on_action(url(address), true);
+      for (const std::string& address : c.gestured) {
+        if (c.gestured_in_document) initiative.on_document_activation(url(address));
+        initiative.on_action(url(address), true);
+      }
       if (download) {
         EXPECT_EQ(initiative.download_is_ours(url(c.target), c.referer), c.download);
       } else {
@@ -175,19 +202,58 @@ TEST(FrameInitiative, AGestureCountsForTheNavigationItStartedAlone) {
   }
 }
 
-TEST(FrameInitiative, AGestureThatAFramesResponseSpentStillSavesThatResponsesDownload) {
-  const std::string file = "https://ads.example/report.pdf";
+TEST(FrameInitiative, AGestureThatAResponseSpentStillSavesThatResponsesDownload) {
+  struct Row {
+    const char* name;
+    bool main_frame;
+    const char* file;
+    const char* referer;
+  };
+  const Row rows[] = {
+      {"a frame's response", false, "https://ads.example/report.pdf", "https://ads.example/frame"},
+      {"the main frame's response, without a Referer", true,
+       "https://app.example.com/company-platform/report.pdf", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const web::Url file = url(row.file);
+    auto respond = [&](FrameInitiative& initiative) {
+      if (row.main_frame) {
+        EXPECT_TRUE(initiative.main_response_is_ours(file, row.referer));
+      } else {
+        initiative.on_frame_response(file);
+      }
+    };
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    initiative.on_document_activation(file);
+    initiative.on_action(file, true);
+    respond(initiative);
+    EXPECT_TRUE(initiative.download_is_ours(file, row.referer));
+    EXPECT_FALSE(initiative.download_is_ours(file, row.referer));
+    // Once anything else happened, the response was no download.
+    initiative.on_document_activation(file);
+    initiative.on_action(file, true);
+    respond(initiative);
+    initiative.on_action(url("https://ads.example/next"), false);
+    EXPECT_FALSE(initiative.download_is_ours(file, row.referer));
+  }
+}
+
+TEST(FrameInitiative, TheDocumentsActivationCountsForTheNextActionAlone) {
+  const std::string file = "https://app.example.com/company-platform/report.pdf";
   FrameInitiative initiative;
   initiative.on_main_committed(url(kApp));
+  initiative.on_document_activation(url(file));
+  initiative.on_action(url("https://app.example.com/company-platform/other.pdf"), true);
   initiative.on_action(url(file), true);
-  initiative.on_frame_response(url(file));
-  EXPECT_TRUE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
-  EXPECT_FALSE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
-  // Once anything else happened, the response was no download.
-  initiative.on_action(url(file), true);
-  initiative.on_frame_response(url(file));
-  initiative.on_action(url("https://ads.example/next"), false);
-  EXPECT_FALSE(initiative.download_is_ours(url(file), "https://ads.example/frame"));
+  EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+}
+
+// A main-frame load as the engine reports it: its start, then its request.
+void start_main_load(FrameInitiative& initiative, const std::string& address) {
+  initiative.on_main_load_started();
+  initiative.on_main_request(url(address));
 }
 
 TEST(FrameInitiative, TheProgramsLoadAndItsRedirectsAreItsOwnAndNoLaterLoad) {
@@ -195,15 +261,75 @@ TEST(FrameInitiative, TheProgramsLoadAndItsRedirectsAreItsOwnAndNoLaterLoad) {
   initiative.on_main_committed(url(kApp));
   initiative.on_program_load(url("https://app.example.com/company-platform/inbox"), url(kApp));
   // Asked for, not yet started: a load that starts before it is not the program's.
-  initiative.on_main_load_started(url("https://other.example/early"));
+  start_main_load(initiative, "https://other.example/early");
   EXPECT_FALSE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
-  initiative.on_main_load_started(url("https://app.example.com/company-platform/inbox"));
+  start_main_load(initiative, "https://app.example.com/company-platform/inbox");
   EXPECT_TRUE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
   initiative.on_main_load_redirected(url("https://sso.example/next"));
   EXPECT_TRUE(initiative.main_response_is_ours(url("https://sso.example/next"), ""));
   initiative.on_main_committed(url(kApp));
-  initiative.on_main_load_started(url("https://sso.example/login"));
+  start_main_load(initiative, "https://sso.example/login");
   EXPECT_FALSE(initiative.main_response_is_ours(url("https://sso.example/login"), ""));
+}
+
+TEST(FrameInitiative, AnAskEndsWithTheLoadThatReplacedIt) {
+  constexpr const char* kLocal = "telv-local://localhost/index.html";
+  constexpr const char* kInbox = "https://app.example.com/company-platform/inbox";
+  constexpr const char* kLinks = "https://app.example.com/company-platform/links";
+  struct Row {
+    const char* name;
+    void (*before)(FrameInitiative&);
+    bool later_load_is_the_programs;  // a load of the inbox that starts next
+  };
+  const Row rows[] = {
+      {"the program's own load spent it",
+       [](FrameInitiative& i) {
+         i.on_program_load(url(kLocal), std::nullopt);
+         i.on_program_load(url(kInbox), url(kLocal));
+         start_main_load(i, kInbox);
+         i.on_main_committed(url(kInbox));
+       },
+       false},
+      {"a page's load started and committed after the ask",
+       [](FrameInitiative& i) {
+         i.on_main_committed(url(kApp));
+         i.on_program_load(url(kInbox), url(kApp));
+         start_main_load(i, kLinks);
+         i.on_main_committed(url(kLinks));
+       },
+       false},
+      {"asked while a page's load was under way, which then committed",
+       [](FrameInitiative& i) {
+         i.on_main_committed(url(kApp));
+         start_main_load(i, kLinks);
+         i.on_program_load(url(kInbox), url(kApp));
+         i.on_main_committed(url(kLinks));
+       },
+       true},
+      {"a page's load started after the ask and was refused",
+       [](FrameInitiative& i) {
+         i.on_main_committed(url(kApp));
+         i.on_program_load(url(kInbox), url(kApp));
+         start_main_load(i, "https://other.example/x");
+       },
+       true},
+      {"asked right after another ask of the program's, whose load then committed",
+       [](FrameInitiative& i) {
+         i.on_program_load(url(kLocal), std::nullopt);
+         i.on_program_load(url(kInbox), url(kLocal));
+         start_main_load(i, kLocal);
+         i.on_main_committed(url(kLocal));
+       },
+       true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    row.before(initiative);
+    start_main_load(initiative, kInbox);
+    EXPECT_EQ(initiative.main_response_is_ours(url("https://sso.example/login"), ""),
+              row.later_load_is_the_programs);
+  }
 }
 
 TEST(FrameInitiative, AProgramLoadThatStaysInTheShownDocumentLeavesNoMark) {
@@ -214,10 +340,10 @@ TEST(FrameInitiative, AProgramLoadThatStaysInTheShownDocumentLeavesNoMark) {
     initiative.on_main_committed(url(shown));
     initiative.on_program_load(url(std::string(kApp) + asked), url(shown));
     // "#top" again is loaded anew; "#x" only moves within the document.
-    initiative.on_main_load_started(url(kApp));
+    start_main_load(initiative, kApp);
     EXPECT_EQ(initiative.main_response_is_ours(url("https://sso.example/login"), ""),
               std::string(asked) == "#top");
-    initiative.on_main_load_started(url("https://other.example/x"));
+    start_main_load(initiative, "https://other.example/x");
     EXPECT_FALSE(initiative.main_response_is_ours(url("https://other.example/x"), ""));
   }
 }
@@ -227,7 +353,7 @@ TEST(FrameInitiative, AProgramLoadThatBecomesADownloadSavesItOnce) {
   FrameInitiative initiative;
   initiative.on_main_committed(url(kApp));
   initiative.on_program_load(url(file), url(kApp));
-  initiative.on_main_load_started(url(file));
+  start_main_load(initiative, file);
   EXPECT_FALSE(initiative.download_is_ours(url(file + "?other"), ""));
   EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
   EXPECT_FALSE(initiative.download_is_ours(url(file), ""));

@@ -18,14 +18,20 @@ constexpr const char* kHandler = "telvNavigation";
 // Only navigations of the top frame are taken, from the top frame itself or
 // from a frame of its origin; new windows reach the new-window hook anyway.
 // A frame of another origin is left to the checks at the response: what it
-// hands over here would count as the window's own.
+// hands over here would count as the window's own. A frame that the top
+// document made without an address (about:blank, srcdoc) has the top
+// document's origin while its location's is "null": origins are compared as
+// the documents', not as their addresses'.
+// The same documents tell which links and forms they activate, so that a
+// request that carries no Referer can still be known as theirs. The click is
+// taken in the capturing phase, where no page handler can stop it first.
 constexpr const char* kGuardScript = R"js((function () {
   var handler = window.webkit.messageHandlers.telvNavigation;
   var inTop = window === window.top;
 
   function sameOriginAsTop() {
     if (inTop) return true;
-    try { return window.top.location.origin === location.origin; } catch (e) { return false; }
+    try { return window.top.origin === self.origin; } catch (e) { return false; }
   }
   function baseTarget() {
     var base = document.querySelector("base[target]");
@@ -40,11 +46,13 @@ constexpr const char* kGuardScript = R"js((function () {
     if (target === "_parent") return window.parent === window.top;
     return inTop && (target === "" || target === "_self");
   }
-  function elsewhere(text) {
+  function httpUrl(text) {
     var url;
     try { url = new URL(text, document.baseURI); } catch (e) { return null; }
-    if (url.protocol !== "http:" && url.protocol !== "https:") return null;
-    return url.origin === location.origin ? null : url;
+    return url.protocol === "http:" || url.protocol === "https:" ? url : null;
+  }
+  function elsewhere(url) {
+    return url !== null && url.origin !== self.origin;
   }
   function link(event) {
     var path = event.composedPath();
@@ -56,49 +64,65 @@ constexpr const char* kGuardScript = R"js((function () {
   }
 
   window.addEventListener("click", function (event) {
+    if (!sameOriginAsTop()) return;
+    var anchor = link(event);
+    if (anchor && anchor.hasAttribute("href")) handler.postMessage({ activated: anchor.href });
+  }, true);
+
+  window.addEventListener("click", function (event) {
     if (event.defaultPrevented || event.button !== 0 || !sameOriginAsTop()) return;
     if (event.ctrlKey || event.shiftKey || event.metaKey || event.altKey) return;
     var anchor = link(event);
     if (!anchor || !anchor.hasAttribute("href")) return;
     if (!isTop(attribute(anchor, "target"))) return;
-    var url = elsewhere(anchor.href);
-    if (!url) return;
+    var url = httpUrl(anchor.href);
+    if (!elsewhere(url)) return;
     event.preventDefault();
-    handler.postMessage(url.href);
+    handler.postMessage({ navigate: url.href });
   });
 
   window.addEventListener("submit", function (event) {
     var form = event.target;
     if (event.defaultPrevented || !(form instanceof HTMLFormElement) || !sameOriginAsTop()) return;
     var submitter = event.submitter || null;
-    var target = attribute(submitter, "formtarget");
-    if (!isTop(target === null ? attribute(form, "target") : target)) return;
     var method = (submitter && submitter.hasAttribute("formmethod") ? submitter.formMethod : form.method);
     if (method === "dialog") return;
-    var url = elsewhere(submitter && submitter.hasAttribute("formaction") ? submitter.formAction : form.action);
-    if (!url) return;
+    var url = httpUrl(submitter && submitter.hasAttribute("formaction") ? submitter.formAction : form.action);
+    if (url === null) return;
     if (method === "get") {
       try { url.search = new URLSearchParams(new FormData(form, submitter)).toString(); } catch (e) { return; }
     }
+    var target = attribute(submitter, "formtarget");
+    if (!elsewhere(url) || !isTop(target === null ? attribute(form, "target") : target)) {
+      handler.postMessage({ activated: url.href });
+      return;
+    }
     event.preventDefault();
-    handler.postMessage(url.href);
+    handler.postMessage({ navigate: url.href });
   });
 })();)js";
 
-std::optional<web::Url> message_url(JSCValue* value) {
-  if (!jsc_value_is_string(value)) return std::nullopt;
-  char* text = jsc_value_to_string(value);
-  auto url = web::parse_url(text);
-  g_free(text);
-  if (!url) return std::nullopt;
-  return std::move(url).value();
+// The URL under `key` of the script's message, an object of one property.
+std::optional<web::Url> message_url(JSCValue* message, const char* key) {
+  if (!jsc_value_is_object(message) || !jsc_value_object_has_property(message, key)) {
+    return std::nullopt;
+  }
+  JSCValue* value = jsc_value_object_get_property(message, key);
+  std::optional<web::Url> url;
+  if (jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    if (auto parsed = web::parse_url(text)) url = std::move(parsed).value();
+    g_free(text);
+  }
+  g_object_unref(value);
+  return url;
 }
 
 }  // namespace
 
 NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook,
-                                 Load load)
-    : manager_(manager), hook_(hook), load_(std::move(load)) {
+                                 Load load, Activated on_activated)
+    : manager_(manager), hook_(hook), load_(std::move(load)), on_activated_(std::move(on_activated)) {
   add_document_start_script(manager_, kGuardScript, kWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
@@ -114,7 +138,12 @@ NavigationGuard::~NavigationGuard() {
 void NavigationGuard::on_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                  gpointer data) {
   auto* self = static_cast<NavigationGuard*>(data);
-  std::optional<web::Url> url = message_url(webkit_javascript_result_get_js_value(result));
+  JSCValue* message = webkit_javascript_result_get_js_value(result);
+  if (std::optional<web::Url> activated = message_url(message, "activated")) {
+    self->on_activated_(*activated);
+    return;
+  }
+  std::optional<web::Url> url = message_url(message, "navigate");
   if (!url || !self->hook_) return;
   // The script has cancelled the engine's own navigation; an allowed one is
   // started again from here.

@@ -16,13 +16,17 @@ namespace telv_desktop_lib::shell::gtk {
 // isolated world of the top frame and of the frames of its origin can, and
 // hands such navigations to the hook instead. What it does not see
 // (script-driven location changes, frames of other origins) is decided at
-// the main-frame response.
+// the main-frame response. The same script tells which links and forms the
+// documents of the top frame's origin activate.
 class NavigationGuard {
  public:
   // Starts the window's load of an allowed address again.
   using Load = std::function<void(const std::string&)>;
+  // A document of the top frame's origin activated a link or form to this URL.
+  using Activated = std::function<void(const web::Url&)>;
 
-  NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook, Load load);
+  NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook, Load load,
+                  Activated on_activated);
   NavigationGuard(const NavigationGuard&) = delete;
   NavigationGuard& operator=(const NavigationGuard&) = delete;
   ~NavigationGuard();
@@ -34,6 +38,7 @@ class NavigationGuard {
   WebKitUserContentManager* manager_;
   const NavigationHook& hook_;
   Load load_;
+  Activated on_activated_;
   gulong signal_ = 0;
 };
 

@@ -26,6 +26,11 @@ std::optional<web::Url> parse(const char* uri) {
   return std::move(url).value();
 }
 
+std::optional<web::Url> main_resource_url(WebKitWebView* view) {
+  WebKitWebResource* resource = webkit_web_view_get_main_resource(view);
+  return resource != nullptr ? parse(webkit_web_resource_get_uri(resource)) : std::nullopt;
+}
+
 bool is_http(const web::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
 // Documents the engine makes itself, without handing the URL to anyone.
@@ -84,8 +89,9 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
       std::make_unique<PageChannel>(manager, view_, options.label, options.initialization_script,
                                     backend_, backend_.page_call_handler());
   if (on_navigation_) {
-    guard_ = std::make_unique<NavigationGuard>(manager, on_navigation_,
-                                               [this](const std::string& uri) { load(uri); });
+    guard_ = std::make_unique<NavigationGuard>(
+        manager, on_navigation_, [this](const std::string& uri) { load(uri); },
+        [this](const web::Url& url) { initiative_.on_document_activation(url); });
   }
   g_object_unref(manager);
 
@@ -110,6 +116,8 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
+  g_signal_connect(view_, "resource-load-started", G_CALLBACK(&WebWindow::on_resource_load_started),
+                   this);
 
   load(options.url);
 }
@@ -248,10 +256,13 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
   auto* self = static_cast<WebWindow*>(data);
   switch (event) {
     case WEBKIT_LOAD_STARTED:
-      self->initiative_.on_main_load_started(parse(webkit_web_view_get_uri(view)));
+      // The view's address here is still the shown document's for a load
+      // that a page starts, and none at all for the first: the load's own
+      // address comes with its main resource.
+      self->initiative_.on_main_load_started();
       break;
     case WEBKIT_LOAD_REDIRECTED:
-      self->initiative_.on_main_load_redirected(parse(webkit_web_view_get_uri(view)));
+      self->initiative_.on_main_load_redirected(main_resource_url(view));
       break;
     case WEBKIT_LOAD_COMMITTED:
       self->initiative_.on_main_committed(parse(webkit_web_view_get_uri(view)));
@@ -259,6 +270,13 @@ void WebWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpoi
     case WEBKIT_LOAD_FINISHED:
       break;
   }
+}
+
+void WebWindow::on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
+                                         WebKitURIRequest* request, gpointer data) {
+  if (resource != webkit_web_view_get_main_resource(view)) return;
+  static_cast<WebWindow*>(data)->initiative_.on_main_request(
+      parse(webkit_uri_request_get_uri(request)));
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
