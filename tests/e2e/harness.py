@@ -331,6 +331,10 @@ class Session:
     def recorder(self):
         return self._fixture.recorder
 
+    def serve_app_as(self, page):
+        """Serves the fixture page `page` at APP_URL, as the first page of a program started later."""
+        self._fixture.serve_app_as(page)
+
     @property
     def second_origin(self):
         return self._fixture.second_origin
@@ -421,13 +425,16 @@ class Session:
 
     # The window.
 
-    def main_window_id(self):
-        """The X window of the program's main window (title "telv")."""
+    def main_window_id(self, program=None):
+        """The X window of the program's main window (title "telv"), of `program` if given."""
         out = ""
+        search = ["xdotool", "search", "--name", "^telv$"]
+        if program:
+            search[2:2] = ["--all", "--pid", str(program.pid)]
 
         def found():
             nonlocal out
-            out = self.run_tool(["xdotool", "search", "--name", "^telv$"], check=False).split()
+            out = self.run_tool(search, check=False).split()
             return bool(out)
 
         self.wait_for(found, "no window titled telv")

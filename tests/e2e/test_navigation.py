@@ -4,7 +4,7 @@ import json
 import unittest
 
 from harness import APP_URL, HOSTED_PORT, SECOND_PORT, TIMEOUT, Session
-from test_downloads import wait_saved
+from test_downloads import attachment_url, saved, wait_saved
 
 LINKS_URL = APP_URL + "/links"
 CALLBACK_PATH = "/api/gmail/callback?code=abc&state=xyz&via=desktop"
@@ -37,14 +37,9 @@ return new Promise(function (done) {
 COVER = "position: fixed; inset: 0; display: block; width: 100%; height: 100%; margin: 0"
 
 
-class Navigation(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.session = Session().__enter__()
-        cls.addClassCleanup(cls.session.close)
-        cls.program = cls.session.launch()
-        cls.page = cls.session.wait_hello(APP_URL)
-        cls.window = cls.session.main_window_id()
+class PageActions:
+    """What the tests do through the program's pages, with the test's
+    `session`, its main `window` and the top document's hello `page`."""
 
     @classmethod
     def current(cls, hello):
@@ -52,24 +47,23 @@ class Navigation(unittest.TestCase):
         cls.page = hello
         return hello
 
-    def top_hello_after(self, mark, url):
-        return self.session.wait_hello(url, start=mark)
-
     def app_hello_after(self, mark):
         return self.session.wait_report(lambda r: r["kind"] == "hello" and r["url"] == APP_URL and r["top"], mark)
 
-    def links_page(self):
-        return self.current(self.session.navigate(self.page, LINKS_URL))
+    def frame_hellos(self, mark):
+        """The hellos, after `mark`, of the frames page's frames: the app's, then the second origin's."""
+        return tuple(
+            self.session.wait_report(lambda r: r["kind"] == "hello" and not r["top"] and r["origin"] == origin, mark)
+            for origin in ("http://127.0.0.1:%d" % HOSTED_PORT, self.session.second_origin)
+        )
 
     def requests_to(self, port, needle):
         return [path for p, path, _ in self.session.recorder.requests if p == port and needle in path]
 
-    def click_and_wait_opened(self, spot, url):
-        self.links_page()
-        self.click_on_page_and_wait_opened(spot, url)
-
-    def click_on_page_and_wait_opened(self, spot, url):
-        self.wait_opened(lambda: self.session.click(self.window, *SPOTS[spot]), [url])
+    def referers_of(self, needle):
+        """The Referer of each request to the app's origin whose path holds `needle`."""
+        return [headers.get("Referer") for p, path, headers in self.session.recorder.requests
+                if p == HOSTED_PORT and needle in path]
 
     def wait_opened(self, act, urls):
         """Does `act`, then waits until the recorder got `urls`, and nothing before them."""
@@ -88,17 +82,8 @@ class Navigation(unittest.TestCase):
         self.assertEqual(self.session.launch("telv://open").wait(TIMEOUT), 0)
         self.current(self.app_hello_after(mark))
 
-    def frames_page(self):
-        """The frames page, and the hellos of its frames: the app's, then the second origin's."""
-        mark = self.session.recorder.mark()
-        self.current(self.session.navigate(self.page, APP_URL + "/frames"))
-        return tuple(
-            self.session.wait_report(lambda r: r["kind"] == "hello" and not r["top"] and r["origin"] == origin, mark)
-            for origin in ("http://127.0.0.1:%d" % HOSTED_PORT, self.session.second_origin)
-        )
-
     def frame_spot(self, index):
-        """A point inside the frames page's frame `index`, in the window's content."""
+        """A point inside the top document's frame `index`, in the window's content."""
         spot = self.session.act(self.page, {"run": "var r = document.querySelectorAll('iframe')[%d]"
                                                    ".getBoundingClientRect(); return [r.left + 20, r.top + 20];"
                                                    % index}, "run")
@@ -129,6 +114,100 @@ class Navigation(unittest.TestCase):
         url = self.session.second_origin + "/other?via=" + via
         self.wait_opened_on_refused_load(lambda: self.session.recorder.send(self.page["page"], {"navigate": url}), [url])
         self.assertEqual(self.session.opened()[opened:], [url])
+
+
+class ForeignFrameChecks:
+    """A frame of another origin, in the app's frames page that `frames()`
+    gives, lends its navigations nothing: neither on its own nor after what
+    the program or the user did for the window."""
+
+    def test_a_foreign_frame_cannot_send_the_window_elsewhere_on_its_own(self):
+        _, frame = self.frames()
+        opened = len(self.session.opened())
+        self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
+        self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
+        self.assert_top_script_alone_reaches_the_browser("top-script", opened)
+
+    def test_a_move_within_the_page_that_the_program_made_lends_no_later_load_its_name(self):
+        _, frame = self.frames()
+        opened = len(self.session.opened())
+        # The user's click asks for a new window of this very page at "#x",
+        # which the program loads in place: the engine only moves to "#x".
+        self.cover_with(self.page, '<button style="%s" onclick="window.open(location.href + \'#x\')">x</button>'
+                        % COVER)
+        self.session.click(self.window, 200, 200)
+        self.session.wait_for(
+            lambda: self.session.act(self.page, {"run": "return location.hash"}, "run")["outcome"] == {"resolved": "#x"},
+            "the page did not move to #x")
+        url = self.session.second_origin + "/other?via=moved-frame"
+        self.session.act(frame, {"run": "top.location.href = %s" % json.dumps(url)}, "run")
+        self.wait_decided("via=moved-frame")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-move", opened)
+
+    def test_a_click_that_sent_a_foreign_frame_on_lends_it_no_later_navigation(self):
+        _, frame = self.frames()
+        opened = len(self.session.opened())
+        url = self.session.second_origin + "/frame?via=clicked-frame"
+        mark = self.session.recorder.mark()
+        self.cover_with(frame, '<a href="%s" style="%s">x</a>' % (url, COVER))
+        self.session.click(self.window, *self.frame_spot(1))
+        clicked = self.session.wait_report(lambda r: r["kind"] == "hello" and r["url"] == url, mark)
+        # Later, without the user, that frame sends the window where it was clicked to.
+        self.session.act(clicked, {"run": "top.location.href = location.href"}, "run")
+        self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, "via=clicked-frame")) == 2, "no request")
+        self.wait_decided("via=clicked-frame")
+        self.assert_top_script_alone_reaches_the_browser("top-script-after-click", opened)
+
+
+class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.TestCase):
+    """The same, each in a program started afresh whose first page of the app
+    is the frames page: before any other navigation."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.session.serve_app_as("frames.html")
+
+    def setUp(self):
+        mark = self.session.recorder.mark()
+        program = self.session.launch()
+        self.addCleanup(self.session.stop, program)
+        self.current(self.session.wait_hello(APP_URL, start=mark))
+        self.window = self.session.main_window_id(program)
+        self.first_frames = self.frame_hellos(mark)
+
+    def frames(self):
+        return self.first_frames
+
+
+class Navigation(PageActions, ForeignFrameChecks, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.session = Session().__enter__()
+        cls.addClassCleanup(cls.session.close)
+        cls.program = cls.session.launch()
+        cls.page = cls.session.wait_hello(APP_URL)
+        cls.window = cls.session.main_window_id()
+
+    def top_hello_after(self, mark, url):
+        return self.session.wait_hello(url, start=mark)
+
+    def links_page(self):
+        return self.current(self.session.navigate(self.page, LINKS_URL))
+
+    def click_and_wait_opened(self, spot, url):
+        self.links_page()
+        self.click_on_page_and_wait_opened(spot, url)
+
+    def click_on_page_and_wait_opened(self, spot, url):
+        self.wait_opened(lambda: self.session.click(self.window, *SPOTS[spot]), [url])
+
+    def frames(self):
+        """The frames page, and the hellos of its frames: the app's, then the second origin's."""
+        mark = self.session.recorder.mark()
+        self.current(self.session.navigate(self.page, APP_URL + "/frames"))
+        return self.frame_hellos(mark)
 
     def assert_still_on_links_page(self):
         # The page still takes actions, so the window kept it.
@@ -178,43 +257,6 @@ class Navigation(unittest.TestCase):
         app_loads = [r for r in self.session.recorder.reports[mark:] if r["kind"] == "hello" and r["url"] == APP_URL]
         self.assertEqual(app_loads, [])
 
-    def test_a_foreign_frame_cannot_send_the_window_elsewhere_on_its_own(self):
-        _, frame = self.frames_page()
-        opened = len(self.session.opened())
-        self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
-        self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
-        self.assert_top_script_alone_reaches_the_browser("top-script", opened)
-
-    def test_a_move_within_the_page_that_the_program_made_lends_no_later_load_its_name(self):
-        _, frame = self.frames_page()
-        opened = len(self.session.opened())
-        # The user's click asks for a new window of this very page at "#x",
-        # which the program loads in place: the engine only moves to "#x".
-        self.cover_with(self.page, '<button style="%s" onclick="window.open(location.href + \'#x\')">x</button>'
-                        % COVER)
-        self.session.click(self.window, 200, 200)
-        self.session.wait_for(
-            lambda: self.session.act(self.page, {"run": "return location.hash"}, "run")["outcome"] == {"resolved": "#x"},
-            "the page did not move to #x")
-        url = self.session.second_origin + "/other?via=moved-frame"
-        self.session.act(frame, {"run": "top.location.href = %s" % json.dumps(url)}, "run")
-        self.wait_decided("via=moved-frame")
-        self.assert_top_script_alone_reaches_the_browser("top-script-after-move", opened)
-
-    def test_a_click_that_sent_a_foreign_frame_on_lends_it_no_later_navigation(self):
-        _, frame = self.frames_page()
-        opened = len(self.session.opened())
-        url = self.session.second_origin + "/frame?via=clicked-frame"
-        mark = self.session.recorder.mark()
-        self.cover_with(frame, '<a href="%s" style="%s">x</a>' % (url, COVER))
-        self.session.click(self.window, *self.frame_spot(1))
-        clicked = self.session.wait_report(lambda r: r["kind"] == "hello" and r["url"] == url, mark)
-        # Later, without the user, that frame sends the window where it was clicked to.
-        self.session.act(clicked, {"run": "top.location.href = location.href"}, "run")
-        self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, "via=clicked-frame")) == 2, "no request")
-        self.wait_decided("via=clicked-frame")
-        self.assert_top_script_alone_reaches_the_browser("top-script-after-click", opened)
-
     def test_links_and_forms_of_an_app_frame_to_the_top_go_to_the_browser_without_a_request(self):
         covers = {
             "link": '<a target="_top" href="{url}" style="{cover}">x</a>',
@@ -223,11 +265,57 @@ class Navigation(unittest.TestCase):
         }
         for how, html in covers.items():
             with self.subTest(how):
-                frame, _ = self.frames_page()
+                frame, _ = self.frames()
                 url = "%s/other?via=app-frame-%s" % (self.session.second_origin, how)
                 self.cover_with(frame, html.format(url=url, cover=COVER))
                 self.wait_opened(lambda: self.session.click(self.window, *self.frame_spot(0)), [url])
                 self.assertEqual(self.requests_to(SECOND_PORT, "via=app-frame-" + how), [])
+
+    def test_links_of_frames_the_app_makes_without_an_address_go_to_the_browser_without_a_request(self):
+        # Each frame has the app's origin, while its location's is "null".
+        frames = {
+            "about-blank": ("", "f.contentDocument.body.innerHTML = html; done();"),
+            "srcdoc": ("f.srcdoc = html;", "f.onload = done;"),
+        }
+        for how, (before, after) in frames.items():
+            with self.subTest(how):
+                self.links_page()
+                url = "%s/other?via=%s" % (self.session.second_origin, how)
+                html = '<a target="_top" href="%s" style="%s">x</a>' % (url, COVER)
+                self.session.act(self.page, {"run": "var html = %s; var f = document.createElement('iframe');"
+                                                    " f.style = 'position: fixed; left: 0; top: 0; width: 600px;"
+                                                    " height: 400px; border: 0'; %s document.body.appendChild(f);"
+                                                    " return new Promise(function (done) { %s });"
+                                                    % (json.dumps(html), before, after)}, "run")
+                self.wait_opened(lambda: self.session.click(self.window, 300, 200), [url])
+                self.assertEqual(self.requests_to(SECOND_PORT, "via=" + how), [])
+
+    def test_without_a_referer_the_users_click_saves_the_apps_file_from_the_apps_documents_alone(self):
+        link = '<a %s href="%s" style="%s">x</a>'
+        existing = saved(self.session.downloads)
+        # In a frame of another origin the user's click saves none, whether a Referer tells so or not.
+        for name, attributes in (("foreign-click.csv", ""), ("foreign-click-unreferred.csv", 'referrerpolicy="no-referrer"')):
+            _, frame = self.frames()
+            self.cover_with(frame, link % (attributes, attachment_url(name), COVER))
+            self.session.click(self.window, *self.frame_spot(1))
+            self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "name=" + name), "no request for " + name)
+            self.assertEqual(self.referers_of("name=" + name), [None if attributes else self.session.second_origin + "/"])
+        # In the app's own document it saves the file, each alone.
+        no_referrer = ("var m = document.createElement('meta'); m.name = 'referrer'; m.content = 'no-referrer';"
+                       " document.head.appendChild(m);")
+        for name, attributes, policy in (("rel-noreferrer.csv", 'rel="noreferrer"', ""),
+                                         ("policy-no-referrer.csv", "", no_referrer)):
+            with self.subTest(name):
+                self.links_page()
+                if policy:
+                    self.session.act(self.page, {"run": policy}, "run")
+                self.cover_with(self.page, link % (attributes, attachment_url(name), COVER))
+                self.session.click(self.window, 200, 200)
+                # The window's load that turned into the download cut the page's poll short.
+                self.wait_decided("name=" + name)
+                wait_saved(self.session, self.session.downloads, existing | {name})
+                (self.session.downloads / name).unlink()
+                self.assertEqual(self.referers_of("name=" + name), [None])
 
     def test_the_apps_own_redirects_to_another_origin_still_go_to_the_browser(self):
         self.links_page()
@@ -240,7 +328,7 @@ class Navigation(unittest.TestCase):
                                          [self.session.second_origin + "/other?via=open-away"])
 
     def test_a_foreign_frame_saves_a_download_only_when_the_user_clicks_in_it(self):
-        _, frame = self.frames_page()
+        _, frame = self.frames()
         automatic = {
             "http": "var f = document.createElement('iframe'); f.src = '/frame-report.pdf';"
                     " document.body.appendChild(f);",
@@ -259,7 +347,7 @@ class Navigation(unittest.TestCase):
         (self.session.downloads / "frame-report.pdf").unlink()
 
     def test_a_foreign_frame_cannot_save_the_apps_files_on_its_own(self):
-        _, frame = self.frames_page()
+        _, frame = self.frames()
         # Into a frame of its own, so that the document stays to report.
         click = ("var f = document.createElement('iframe'); f.name = 'sink'; document.body.appendChild(f);"
                  " var a = document.createElement('a'); a.href = %s; a.target = 'sink';"
