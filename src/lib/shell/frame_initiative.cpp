@@ -59,8 +59,9 @@ void FrameInitiative::on_main_request(const std::optional<web::Url>& url) {
   main_load_.reset();
   if (!url) return;
   main_load_ = url->serialize(true);
-  const auto asked = std::find_if(program_asks_.begin(), program_asks_.end(),
-                                  [&](const ProgramAsk& ask) { return ask.address == *main_load_; });
+  const auto asked =
+      std::find_if(program_asks_.begin(), program_asks_.end(),
+                   [&](const ProgramAsk& ask) { return ask.address == *main_load_; });
   if (asked == program_asks_.end()) return;
   // Loads asked for before this one were replaced by it; those asked for
   // after it are still to come.

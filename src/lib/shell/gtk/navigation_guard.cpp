@@ -122,7 +122,10 @@ std::optional<web::Url> message_url(JSCValue* message, const char* key) {
 
 NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook,
                                  Load load, Activated on_activated)
-    : manager_(manager), hook_(hook), load_(std::move(load)), on_activated_(std::move(on_activated)) {
+    : manager_(manager),
+      hook_(hook),
+      load_(std::move(load)),
+      on_activated_(std::move(on_activated)) {
   add_document_start_script(manager_, kGuardScript, kWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
