@@ -23,7 +23,7 @@ SPOTS = {
     "open-away": (200, 745),
 }
 # Run by a frame: ten `top.location.href` assignments, 400 ms apart, with no
-# user action; done a beat after the last, once nothing is under way.
+# user action.
 TEN_TOP_NAVIGATIONS = """
 var n = 0;
 return new Promise(function (done) {
@@ -121,11 +121,22 @@ class ForeignFrameChecks:
     gives, lends its navigations nothing: neither on its own nor after what
     the program or the user did for the window."""
 
+    def send_top_away(self, frame, script, needle, requests=1):
+        """Has `frame` run `script`, which sends the top frame away, and waits
+        until the other origin got `requests` requests holding `needle` and
+        the window decided the last. The frame's report of the run is not
+        waited for: the top frame's load may cut it short, as it cuts every
+        load of the window's frames when it starts."""
+        self.session.recorder.send(frame["page"], {"run": script})
+        self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, needle)) >= requests,
+                              "no request holding " + needle)
+        self.wait_decided(self.requests_to(SECOND_PORT, needle)[-1])
+        self.assertEqual(len(self.requests_to(SECOND_PORT, needle)), requests)
+
     def test_a_foreign_frame_cannot_send_the_window_elsewhere_on_its_own(self):
         _, frame = self.frames()
         opened = len(self.session.opened())
-        self.session.act(frame, {"run": TEN_TOP_NAVIGATIONS % self.session.second_origin}, "run")
-        self.assertEqual(len(self.requests_to(SECOND_PORT, "via=frame")), 10)
+        self.send_top_away(frame, TEN_TOP_NAVIGATIONS % self.session.second_origin, "via=frame", 10)
         self.assert_top_script_alone_reaches_the_browser("top-script", opened)
 
     def test_a_move_within_the_page_that_the_program_made_lends_no_later_load_its_name(self):
@@ -140,8 +151,7 @@ class ForeignFrameChecks:
             lambda: self.session.act(self.page, {"run": "return location.hash"}, "run")["outcome"] == {"resolved": "#x"},
             "the page did not move to #x")
         url = self.session.second_origin + "/other?via=moved-frame"
-        self.session.act(frame, {"run": "top.location.href = %s" % json.dumps(url)}, "run")
-        self.wait_decided("via=moved-frame")
+        self.send_top_away(frame, "top.location.href = %s" % json.dumps(url), "via=moved-frame")
         self.assert_top_script_alone_reaches_the_browser("top-script-after-move", opened)
 
     def test_a_click_that_sent_a_foreign_frame_on_lends_it_no_later_navigation(self):
@@ -153,9 +163,7 @@ class ForeignFrameChecks:
         self.session.click(self.window, *self.frame_spot(1))
         clicked = self.session.wait_report(lambda r: r["kind"] == "hello" and r["url"] == url, mark)
         # Later, without the user, that frame sends the window where it was clicked to.
-        self.session.act(clicked, {"run": "top.location.href = location.href"}, "run")
-        self.session.wait_for(lambda: len(self.requests_to(SECOND_PORT, "via=clicked-frame")) == 2, "no request")
-        self.wait_decided("via=clicked-frame")
+        self.send_top_away(clicked, "top.location.href = location.href", "via=clicked-frame", 2)
         self.assert_top_script_alone_reaches_the_browser("top-script-after-click", opened)
 
 
