@@ -85,6 +85,14 @@ void FrameInitiative::on_main_committed(const std::optional<web::Url>& document)
                 [&](const ProgramAsk& ask) { return ask.number < asks_before_main_load_; });
 }
 
+FrameInitiative::Standing FrameInitiative::main_load_standing() const {
+  return Standing{program_load_};
+}
+
+void FrameInitiative::on_try(const web::Url& url, const Standing& standing) {
+  if (standing.program) keep(program_asks_, ProgramAsk{asks_made_++, url.serialize(true)});
+}
+
 void FrameInitiative::on_frame_response(const web::Url& url) {
   answered_gesture_ = spend_gesture(url);
 }

@@ -21,6 +21,12 @@ namespace telv_desktop_lib::shell {
 // them. UI thread.
 class FrameInitiative {
  public:
+  // Who stands behind a main-frame load, kept so that the window can load
+  // the same address again standing the same way.
+  struct Standing {
+    bool program = false;
+  };
+
   // A document of the shown document's origin activated a link or submitted
   // a form to `url`; the engine's navigation action for it comes next.
   void on_document_activation(const web::Url& url);
@@ -35,6 +41,10 @@ class FrameInitiative {
   void on_main_load_redirected(const std::optional<web::Url>& url);
   // The main frame now shows `document`.
   void on_main_committed(const std::optional<web::Url>& document);
+  // Who stands behind the main frame's load under way.
+  Standing main_load_standing() const;
+  // The window loads `url` again, as the load that `standing` was taken from.
+  void on_try(const web::Url& url, const Standing& standing);
   // A frame other than the main one got its response to `url`.
   void on_frame_response(const web::Url& url);
 
