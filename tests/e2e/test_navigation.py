@@ -188,6 +188,82 @@ class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.Tes
     def frames(self):
         return self.first_frames
 
+    def click_covering(self, page, html, spot):
+        """Covers `page` with `html` and clicks it at `spot`, for the user's click."""
+        self.cover_with(page, html)
+        self.session.click(self.window, *spot)
+
+    def uncover(self, page):
+        self.session.act(page, {"run": "document.body.lastElementChild.remove();"}, "run")
+
+    def click_in_the_frame_for(self, frame, html, name):
+        """The user's click on `html` in the frame of another origin asks for
+        the app's file `name` in the window. Whether it is saved shows once
+        the app's own file is saved after it: the folder then holds that alone."""
+        self.click_covering(frame, html, self.frame_spot(1))
+        self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "name=" + name), "no request for " + name)
+        self.wait_decided("name=" + name)
+
+    def test_a_foreign_frames_new_window_saves_none_of_the_apps_files(self):
+        _, frame = self.frames()
+        names = saved(self.session.downloads)
+        blank = '<a target="_blank" %s href="%s" style="%s">x</a>'
+        for name, rel in (("foreign-blank.csv", ""), ("foreign-blank-unreferred.csv", 'rel="noreferrer"')):
+            self.click_in_the_frame_for(frame, blank % (rel, attachment_url(name), COVER), name)
+        # The app's own new windows still save its files: a link without a
+        # Referer, and a script's `window.open` on the user's click.
+        own = {
+            "app-blank-unreferred.csv": blank % ('rel="noreferrer"', attachment_url("app-blank-unreferred.csv"), COVER),
+            "app-window-open.csv": '<button style="%s" onclick="window.open(%s)">x</button>'
+                                   % (COVER, json.dumps(attachment_url("app-window-open.csv")).replace('"', "&quot;")),
+        }
+        for name, html in own.items():
+            with self.subTest(name):
+                self.click_covering(self.page, html, (200, 200))
+                names |= {name}
+                self.wait_decided("name=" + name)
+                wait_saved(self.session, self.session.downloads, names)
+                self.uncover(self.page)
+        # And a new window for a page of the app loads it in the window.
+        mark = self.session.recorder.mark()
+        self.click_covering(self.page, blank % ("", LINKS_URL, COVER), (200, 200))
+        self.session.wait_hello(LINKS_URL, start=mark)
+
+    def test_what_the_app_cancelled_lends_a_foreign_frame_nothing(self):
+        _, frame = self.frames()
+        names = saved(self.session.downloads)
+        # What the app's page cancels: its link's click, and its form's
+        # submission, stopped by a listener that runs after the program's.
+        cancelled = {
+            "cancelled-click.csv": '<a href="%s" onclick="event.preventDefault()" style="%s">x</a>'
+                                   % (attachment_url("cancelled-click.csv"), COVER),
+            "cancelled-submission.csv": '<form action="%s/attachment" style="%s"><input type="hidden" name="name"'
+                                        ' value="cancelled-submission.csv"><button style="%s">x</button></form>'
+                                        % (APP_URL, COVER, COVER),
+        }
+        self.session.act(self.page, {"run": "window.addEventListener('submit', function (e) { e.preventDefault(); });"},
+                         "run")
+        # In the frame, a link to each of those addresses without a Referer, side by side.
+        self.cover_with(frame, "<div style='%s'>%s</div>" % (COVER, "".join(
+            '<a referrerpolicy="no-referrer" href="%s" style="display: inline-block; width: 50%%; height: 100%%">'
+            "x</a>" % attachment_url(name) for name in cancelled)))
+        x, y = self.frame_spot(1)
+        for offset, (name, html) in zip((0, 200), cancelled.items()):
+            with self.subTest(name):
+                self.click_covering(self.page, html, (200, 200))
+                self.uncover(self.page)
+                self.assertEqual(self.requests_to(HOSTED_PORT, "name=" + name), [])
+                # Next, the user's click in the frame on the same address.
+                self.session.click(self.window, x + offset, y)
+                self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "name=" + name), "no request for " + name)
+        # What the app's own click saves is then saved alone.
+        own = "after-cancelled.csv"
+        names |= {own}
+        self.click_covering(self.page, '<a rel="noreferrer" href="%s" style="%s">x</a>' % (attachment_url(own), COVER),
+                            (200, 200))
+        self.wait_decided("name=" + own)
+        wait_saved(self.session, self.session.downloads, names)
+
 
 class Navigation(PageActions, ForeignFrameChecks, unittest.TestCase):
     @classmethod

@@ -34,40 +34,56 @@ void FrameInitiative::on_action(const web::Url& url, bool user_gesture) {
   answered_gesture_.reset();
   std::string address = url.serialize();
   const bool by_document = std::exchange(document_activation_, std::nullopt) == address;
-  if (user_gesture) {
-    keep(gestured_, Gesture{std::move(address), by_document});
-    return;
-  }
-  // The same address asked for again without the user is another ask, of
-  // whatever frame: the gesture was for the first.
+  // A gesture for an address replaces the one before it, which may have
+  // waited for a response that never came; without the user the same
+  // address is another ask, of whatever frame: the gesture was for the first.
   std::erase_if(gestured_, [&](const Gesture& g) { return g.address == address; });
+  if (user_gesture) keep(gestured_, Gesture{std::move(address), by_document});
+}
+
+FrameInitiative::Standing FrameInitiative::on_new_window_action(const web::Url& url,
+                                                                bool user_gesture,
+                                                                std::string_view referer) {
+  answered_gesture_.reset();
+  const bool by_document = std::exchange(document_activation_, std::nullopt) == url.serialize();
+  return Standing{false, user_gesture, by_document, referer_from(referer), document_};
+}
+
+void FrameInitiative::on_activation_cancelled(const web::Url& url) {
+  if (document_activation_ == url.serialize()) document_activation_.reset();
 }
 
 void FrameInitiative::on_program_load(const web::Url& url, const std::optional<web::Url>& shown) {
+  on_load(url, shown, Standing{.program = true});
+}
+
+void FrameInitiative::on_load(const web::Url& url, const std::optional<web::Url>& shown,
+                              const Standing& standing) {
   if (shown && is_same_document(url, *shown)) return;
-  keep(program_asks_, ProgramAsk{asks_made_++, url.serialize(true)});
+  keep(asks_, Ask{asks_made_++, url.serialize(true), standing});
 }
 
 void FrameInitiative::on_main_load_started() {
-  program_load_ = false;
+  asked_load_.reset();
   main_load_.reset();
   asks_before_main_load_ = asks_made_;
 }
 
-void FrameInitiative::on_main_request(const std::optional<web::Url>& url) {
-  program_load_ = false;
+void FrameInitiative::on_main_request(const std::optional<web::Url>& url,
+                                      std::string_view referer) {
+  asked_load_.reset();
   main_load_.reset();
+  main_referer_ = referer_from(referer);
   if (!url) return;
   main_load_ = url->serialize(true);
-  const auto asked =
-      std::find_if(program_asks_.begin(), program_asks_.end(),
-                   [&](const ProgramAsk& ask) { return ask.address == *main_load_; });
-  if (asked == program_asks_.end()) return;
+  const auto asked = std::find_if(asks_.begin(), asks_.end(),
+                                  [&](const Ask& ask) { return ask.address == *main_load_; });
+  if (asked == asks_.end()) return;
   // Loads asked for before this one were replaced by it; those asked for
   // after it are still to come.
   asks_before_main_load_ = asked->number + 1;
-  program_asks_.erase(program_asks_.begin(), asked + 1);
-  program_load_ = true;
+  asked_load_ = asked->standing;
+  asks_.erase(asks_.begin(), asked + 1);
 }
 
 void FrameInitiative::on_main_load_redirected(const std::optional<web::Url>& url) {
@@ -79,18 +95,25 @@ void FrameInitiative::on_main_committed(const std::optional<web::Url>& document)
   document_.reset();
   if (document) document_ = document->origin();
   main_load_.reset();
-  program_load_ = false;
-  // What the program asked for before this load started will not start now.
-  std::erase_if(program_asks_,
-                [&](const ProgramAsk& ask) { return ask.number < asks_before_main_load_; });
+  asked_load_.reset();
+  // What was asked for before this load started will not start now.
+  std::erase_if(asks_, [&](const Ask& ask) { return ask.number < asks_before_main_load_; });
 }
 
 FrameInitiative::Standing FrameInitiative::main_load_standing() const {
-  return Standing{program_load_};
+  if (asked_load_) return *asked_load_;
+  Standing standing{.referer = main_referer_, .document = document_};
+  const auto gesture = std::find_if(gestured_.begin(), gestured_.end(),
+                                    [&](const Gesture& g) { return g.address == main_load_; });
+  if (gesture != gestured_.end()) {
+    standing.gesture = true;
+    standing.by_document = gesture->by_document;
+  }
+  return standing;
 }
 
 void FrameInitiative::on_try(const web::Url& url, const Standing& standing) {
-  if (standing.program) keep(program_asks_, ProgramAsk{asks_made_++, url.serialize(true)});
+  on_load(url, std::nullopt, standing);
 }
 
 void FrameInitiative::on_frame_response(const web::Url& url) {
@@ -100,27 +123,36 @@ void FrameInitiative::on_frame_response(const web::Url& url) {
 bool FrameInitiative::main_response_is_ours(const web::Url& url, std::string_view referer) {
   // Like a frame's, the response may turn into a download of the gesture's.
   answered_gesture_ = spend_gesture(url);
-  if (answered_gesture_ || program_load_) return true;
-  if (!document_) return false;
-  if (url.origin() == *document_) return true;
-  return referer_from(referer) == RefererFrom::kDocument;
+  if (answered_gesture_) return true;
+  // The window's own request for a page names no document: the page's did.
+  const Standing standing =
+      asked_load_.value_or(Standing{.referer = referer_from(referer), .document = document_});
+  if (standing.program || standing.gesture) return true;
+  if (!standing.document) return false;
+  if (url.origin() == *standing.document) return true;
+  return standing.referer == RefererFrom::kDocument;
 }
 
 bool FrameInitiative::download_is_ours(const web::Url& url, std::string_view referer) {
   std::optional<Gesture> gesture = std::exchange(answered_gesture_, std::nullopt);
   if (!gesture || gesture->address != url.serialize()) gesture = spend_gesture(url);
-  const RefererFrom from = referer_from(referer);
-  if (from == RefererFrom::kDocument) return true;
-  const bool of_document = document_ && url.origin() == *document_;
+  Standing standing{.gesture = gesture.has_value(),
+                    .by_document = gesture && gesture->by_document,
+                    .referer = referer_from(referer),
+                    .document = document_};
+  if (asked_load_ && main_load_ == url.serialize(true)) {
+    // The window's own load: the program's, or what the page that asked for
+    // it came with.
+    standing = *std::exchange(asked_load_, std::nullopt);
+    if (standing.program) return true;
+  }
+  if (standing.referer == RefererFrom::kDocument) return true;
+  const bool of_document = standing.document && url.origin() == *standing.document;
   // The document's files come with its cookies: another origin's documents
   // never save them, not even on the user's click.
-  if (from == RefererFrom::kElsewhere) return gesture && !of_document;
+  if (standing.referer == RefererFrom::kElsewhere) return standing.gesture && !of_document;
   // Without a Referer only the document itself tells that it asked.
-  if (gesture && (!of_document || gesture->by_document)) return true;
-  if (program_load_ && main_load_ == url.serialize(true)) {
-    program_load_ = false;
-    return true;
-  }
+  if (standing.gesture && (!of_document || standing.by_document)) return true;
   // Only the origin's own documents can make a blob of it.
   return url.scheme() == "blob" && of_document;
 }

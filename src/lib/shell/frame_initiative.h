@@ -21,10 +21,20 @@ namespace telv_desktop_lib::shell {
 // them. UI thread.
 class FrameInitiative {
  public:
-  // Who stands behind a main-frame load, kept so that the window can load
-  // the same address again standing the same way.
+  // Whose document a Referer names: the shown one's origin, another, or none.
+  enum class RefererFrom { kNone, kDocument, kElsewhere };
+  // Who stands behind a main-frame load: the program, or the page that asked
+  // for it with what its action came with. Kept so that a load the window
+  // makes for a page, or makes again, stands as the page's own would.
   struct Standing {
     bool program = false;
+    bool gesture = false;
+    // The shown document's own activation of that very address.
+    bool by_document = false;
+    RefererFrom referer = RefererFrom::kNone;
+    // The origin of the document shown when the page asked, whose files
+    // come with its cookies.
+    std::optional<web::Origin> document{};
   };
 
   // A document of the shown document's origin activated a link or submitted
@@ -32,11 +42,19 @@ class FrameInitiative {
   void on_document_activation(const web::Url& url);
   // Each navigation action, of any frame, as the engine hands it over.
   void on_action(const web::Url& url, bool user_gesture);
+  // A page asks for a new window for `url`, which the window may load in
+  // its place: that load stands as what this gives back.
+  Standing on_new_window_action(const web::Url& url, bool user_gesture, std::string_view referer);
+  // The document's activation of `url` was cancelled by the page: no later
+  // action may take it.
+  void on_activation_cancelled(const web::Url& url);
   // The program itself asks the window to load `url` while it shows `shown`.
   void on_program_load(const web::Url& url, const std::optional<web::Url>& shown);
+  // The window loads `url` for a page, or again, standing as `standing`.
+  void on_load(const web::Url& url, const std::optional<web::Url>& shown, const Standing& standing);
   // The main frame starts a new load; its request, for `url`, follows.
   void on_main_load_started();
-  void on_main_request(const std::optional<web::Url>& url);
+  void on_main_request(const std::optional<web::Url>& url, std::string_view referer);
   // The main frame's load is redirected to `url`.
   void on_main_load_redirected(const std::optional<web::Url>& url);
   // The main frame now shows `document`.
@@ -58,15 +76,15 @@ class FrameInitiative {
   bool download_is_ours(const web::Url& url, std::string_view referer);
 
  private:
-  enum class RefererFrom { kNone, kDocument, kElsewhere };
   struct Gesture {
     std::string address;
     // The shown document's origin made the activation the user gestured.
     bool by_document = false;
   };
-  struct ProgramAsk {
+  struct Ask {
     std::uint64_t number = 0;
     std::string address;
+    Standing standing;
   };
 
   RefererFrom referer_from(std::string_view referer) const;
@@ -79,15 +97,17 @@ class FrameInitiative {
   // A gesture whose frame just got its response: the download that response
   // may turn into is the gesture's; nothing else is.
   std::optional<Gesture> answered_gesture_;
-  // Loads the program asked for that have not started yet, oldest first.
-  std::deque<ProgramAsk> program_asks_;
+  // Loads the window was asked for that have not started yet, oldest first.
+  std::deque<Ask> asks_;
   std::uint64_t asks_made_ = 0;
   // Asks numbered below this were made before the main frame's load under
   // way started; they end when it commits.
   std::uint64_t asks_before_main_load_ = 0;
-  // The main frame's load under way, and whether the program started it.
+  // The main frame's load under way, the Referer of its request, and who
+  // stands behind it when the window was asked for it.
   std::optional<std::string> main_load_;
-  bool program_load_ = false;
+  RefererFrom main_referer_ = RefererFrom::kNone;
+  std::optional<Standing> asked_load_;
   std::optional<web::Origin> document_;
 };
 

@@ -253,7 +253,7 @@ TEST(FrameInitiative, TheDocumentsActivationCountsForTheNextActionAlone) {
 // A main-frame load as the engine reports it: its start, then its request.
 void start_main_load(FrameInitiative& initiative, const std::string& address) {
   initiative.on_main_load_started();
-  initiative.on_main_request(url(address));
+  initiative.on_main_request(url(address), "");
 }
 
 TEST(FrameInitiative, TheProgramsLoadAndItsRedirectsAreItsOwnAndNoLaterLoad) {
@@ -357,6 +357,111 @@ TEST(FrameInitiative, AProgramLoadThatBecomesADownloadSavesItOnce) {
   EXPECT_FALSE(initiative.download_is_ours(url(file + "?other"), ""));
   EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
   EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+}
+
+TEST(FrameInitiative, ALoadMadeForAPagesNewWindowStandsAsThatPagesAction) {
+  const std::string file = "https://app.example.com/company-platform/export.csv";
+  struct Row {
+    const char* name;
+    bool gesture;
+    const char* referer;
+    bool marked;  // the app's document activated that very address
+    bool saved;
+  };
+  const Row rows[] = {
+      {"the app's link, with the app's Referer", false, "https://app.example.com/", false, true},
+      {"the app's link without a Referer, on the user's click", true, "", true, true},
+      {"a foreign frame's link, on the user's click", true, "https://ads.example/frame", false,
+       false},
+      {"a foreign frame's link without a Referer, on the user's click", true, "", false, false},
+      {"the app's link without a Referer, without the user", false, "", true, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    if (row.marked) initiative.on_document_activation(url(file));
+    const FrameInitiative::Standing standing =
+        initiative.on_new_window_action(url(file), row.gesture, row.referer);
+    initiative.on_load(url(file), url(kApp), standing);
+    // The window's own request names no document and carries no gesture.
+    initiative.on_action(url(file), false);
+    start_main_load(initiative, file);
+    EXPECT_EQ(initiative.download_is_ours(url(file), ""), row.saved);
+  }
+}
+
+TEST(FrameInitiative, WhatTheDocumentNoLongerAsksForLendsAForeignFrameNothing) {
+  const std::string file = "https://app.example.com/company-platform/report.pdf";
+  struct Row {
+    const char* name;
+    void (*before)(FrameInitiative&, const web::Url&);
+  };
+  const Row rows[] = {
+      {"the page cancelled the click or submission",
+       [](FrameInitiative& i, const web::Url& f) {
+         i.on_document_activation(f);
+         i.on_activation_cancelled(f);
+       }},
+      {"the app's gesture for it got no response, and the frame's gesture replaced it",
+       [](FrameInitiative& i, const web::Url& f) {
+         i.on_document_activation(f);
+         i.on_action(f, true);
+       }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    row.before(initiative, url(file));
+    // The user's click in a frame of another origin, without a Referer.
+    initiative.on_action(url(file), true);
+    EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+  }
+  // Withdrawing another address leaves the mark of this one.
+  FrameInitiative initiative;
+  initiative.on_main_committed(url(kApp));
+  initiative.on_document_activation(url(file));
+  initiative.on_activation_cancelled(url(file + "?other"));
+  initiative.on_action(url(file), true);
+  EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
+}
+
+TEST(FrameInitiative, ALoadTriedAgainStandsAsTheLoadThatFailed) {
+  const std::string file = "https://app.example.com/company-platform/export.csv";
+  struct Row {
+    const char* name;
+    void (*ask)(FrameInitiative&, const web::Url&);
+    bool saved;
+  };
+  const Row rows[] = {
+      {"the program's load",
+       [](FrameInitiative& i, const web::Url& f) { i.on_program_load(f, url(kApp)); }, true},
+      {"the app's link on the user's click, without a Referer",
+       [](FrameInitiative& i, const web::Url& f) {
+         i.on_document_activation(f);
+         i.on_action(f, true);
+       },
+       true},
+      {"a foreign frame's script",
+       [](FrameInitiative& i, const web::Url& f) { i.on_action(f, false); }, false},
+      {"a foreign frame's link on the user's click, without a Referer",
+       [](FrameInitiative& i, const web::Url& f) { i.on_action(f, true); }, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    row.ask(initiative, url(file));
+    start_main_load(initiative, file);
+    // The load fails before any response; the window's notice is shown, then the try.
+    const FrameInitiative::Standing standing = initiative.main_load_standing();
+    initiative.on_main_committed(url("about:blank"));
+    initiative.on_try(url(file), standing);
+    initiative.on_action(url(file), false);
+    start_main_load(initiative, file);
+    EXPECT_EQ(initiative.download_is_ours(url(file), ""), row.saved);
+  }
 }
 
 }  // namespace

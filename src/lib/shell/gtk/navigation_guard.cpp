@@ -24,7 +24,9 @@ constexpr const char* kHandler = "telvNavigation";
 // the documents', not as their addresses'.
 // The same documents tell which links and forms they activate, so that a
 // request that carries no Referer can still be known as theirs. The click is
-// taken in the capturing phase, where no page handler can stop it first.
+// taken in the capturing phase, where no page handler can stop it first;
+// once the event's dispatch is over, an activation that a handler cancelled
+// is withdrawn, so that it lends no later action its name.
 constexpr const char* kGuardScript = R"js((function () {
   var handler = window.webkit.messageHandlers.telvNavigation;
   var inTop = window === window.top;
@@ -63,10 +65,17 @@ constexpr const char* kGuardScript = R"js((function () {
     return null;
   }
 
+  function activated(event, url) {
+    handler.postMessage({ activated: url });
+    setTimeout(function () {
+      if (event.defaultPrevented) handler.postMessage({ cancelled: url });
+    }, 0);
+  }
+
   window.addEventListener("click", function (event) {
     if (!sameOriginAsTop()) return;
     var anchor = link(event);
-    if (anchor && anchor.hasAttribute("href")) handler.postMessage({ activated: anchor.href });
+    if (anchor && anchor.hasAttribute("href")) activated(event, anchor.href);
   }, true);
 
   window.addEventListener("click", function (event) {
@@ -94,7 +103,7 @@ constexpr const char* kGuardScript = R"js((function () {
     }
     var target = attribute(submitter, "formtarget");
     if (!elsewhere(url) || !isTop(target === null ? attribute(form, "target") : target)) {
-      handler.postMessage({ activated: url.href });
+      activated(event, url.href);
       return;
     }
     event.preventDefault();
@@ -121,11 +130,12 @@ std::optional<web::Url> message_url(JSCValue* message, const char* key) {
 }  // namespace
 
 NavigationGuard::NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook,
-                                 Load load, Activated on_activated)
+                                 Load load, Activation on_activated, Activation on_cancelled)
     : manager_(manager),
       hook_(hook),
       load_(std::move(load)),
-      on_activated_(std::move(on_activated)) {
+      on_activated_(std::move(on_activated)),
+      on_cancelled_(std::move(on_cancelled)) {
   add_document_start_script(manager_, kGuardScript, kWorld, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   webkit_user_content_manager_register_script_message_handler_in_world(manager_, kHandler, kWorld);
   signal_ = g_signal_connect(manager_, "script-message-received::telvNavigation",
@@ -144,6 +154,10 @@ void NavigationGuard::on_message(WebKitUserContentManager*, WebKitJavascriptResu
   JSCValue* message = webkit_javascript_result_get_js_value(result);
   if (std::optional<web::Url> activated = message_url(message, "activated")) {
     self->on_activated_(*activated);
+    return;
+  }
+  if (std::optional<web::Url> cancelled = message_url(message, "cancelled")) {
+    self->on_cancelled_(*cancelled);
     return;
   }
   std::optional<web::Url> url = message_url(message, "navigate");

@@ -17,16 +17,18 @@ namespace telv_desktop_lib::shell::gtk {
 // hands such navigations to the hook instead. What it does not see
 // (script-driven location changes, frames of other origins) is decided at
 // the main-frame response. The same script tells which links and forms the
-// documents of the top frame's origin activate.
+// documents of the top frame's origin activate, and which of those the
+// page's handlers cancel.
 class NavigationGuard {
  public:
   // Starts the window's load of an allowed address again.
   using Load = std::function<void(const std::string&)>;
-  // A document of the top frame's origin activated a link or form to this URL.
-  using Activated = std::function<void(const web::Url&)>;
+  // A document of the top frame's origin activated a link or form to this
+  // URL, or the page's handlers then cancelled that activation.
+  using Activation = std::function<void(const web::Url&)>;
 
   NavigationGuard(WebKitUserContentManager* manager, const NavigationHook& hook, Load load,
-                  Activated on_activated);
+                  Activation on_activated, Activation on_cancelled);
   NavigationGuard(const NavigationGuard&) = delete;
   NavigationGuard& operator=(const NavigationGuard&) = delete;
   ~NavigationGuard();
@@ -38,7 +40,8 @@ class NavigationGuard {
   WebKitUserContentManager* manager_;
   const NavigationHook& hook_;
   Load load_;
-  Activated on_activated_;
+  Activation on_activated_;
+  Activation on_cancelled_;
   gulong signal_ = 0;
 };
 

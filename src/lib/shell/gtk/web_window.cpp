@@ -31,6 +31,8 @@ std::optional<web::Url> main_resource_url(WebKitWebView* view) {
   return resource != nullptr ? parse(webkit_web_resource_get_uri(resource)) : std::nullopt;
 }
 
+constexpr FrameInitiative::Standing kProgramLoad{.program = true};
+
 bool is_http(const web::Url& url) { return url.scheme() == "http" || url.scheme() == "https"; }
 
 // Documents the engine makes itself, without handing the URL to anyone.
@@ -90,8 +92,9 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
                                     backend_, backend_.page_call_handler());
   if (on_navigation_) {
     guard_ = std::make_unique<NavigationGuard>(
-        manager, on_navigation_, [this](const std::string& uri) { load(uri); },
-        [this](const web::Url& url) { initiative_.on_document_activation(url); });
+        manager, on_navigation_, [this](const std::string& uri) { load(uri, kProgramLoad); },
+        [this](const web::Url& url) { initiative_.on_document_activation(url); },
+        [this](const web::Url& url) { initiative_.on_activation_cancelled(url); });
   }
   g_object_unref(manager);
 
@@ -119,12 +122,12 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   g_signal_connect(view_, "resource-load-started", G_CALLBACK(&WebWindow::on_resource_load_started),
                    this);
 
-  load(options.url);
+  load(options.url, kProgramLoad);
 }
 
-void WebWindow::load(const std::string& uri) {
+void WebWindow::load(const std::string& uri, const FrameInitiative::Standing& standing) {
   if (auto url = parse(uri.c_str())) {
-    initiative_.on_program_load(*url, parse(webkit_web_view_get_uri(view_)));
+    initiative_.on_load(*url, parse(webkit_web_view_get_uri(view_)), standing);
   }
   webkit_web_view_load_uri(view_, uri.c_str());
 }
@@ -217,14 +220,11 @@ gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decis
       }
       return FALSE;
     }
-    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION: {
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
-          WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-      auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-      if (url && self->on_new_window_) self->on_new_window_(*url);
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      self->on_new_window_action(webkit_navigation_policy_decision_get_navigation_action(
+          WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
       webkit_policy_decision_ignore(decision);
       return TRUE;
-    }
     case WEBKIT_POLICY_DECISION_TYPE_RESPONSE: {
       auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
       WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
@@ -276,14 +276,24 @@ void WebWindow::on_resource_load_started(WebKitWebView* view, WebKitWebResource*
                                          WebKitURIRequest* request, gpointer data) {
   if (resource != webkit_web_view_get_main_resource(view)) return;
   static_cast<WebWindow*>(data)->initiative_.on_main_request(
-      parse(webkit_uri_request_get_uri(request)));
+      parse(webkit_uri_request_get_uri(request)), request_referer(request));
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  auto url = parse(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-  if (url && self->on_new_window_) self->on_new_window_(*url);
+  static_cast<WebWindow*>(data)->on_new_window_action(action);
   return nullptr;
+}
+
+void WebWindow::on_new_window_action(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  auto url = parse(webkit_uri_request_get_uri(request));
+  if (!url || !on_new_window_) return;
+  // What the window loads in place of the new window is the page's
+  // navigation, standing only as the page's action did.
+  new_window_standing_ = initiative_.on_new_window_action(
+      *url, webkit_navigation_action_is_user_gesture(action), request_referer(request));
+  on_new_window_(*url);
+  new_window_standing_.reset();
 }
 
 Status WebWindow::unminimize() {
@@ -483,15 +493,15 @@ void WebWindow::on_cookie_added(GObject* manager, GAsyncResult* result, gpointer
 
 void WebWindow::load_when_cookies_are_set() {
   if (cookies_pending_ > 0 || !load_after_cookies_ || gone()) return;
-  const std::string uri = std::move(*load_after_cookies_);
+  const PendingLoad pending = std::move(*load_after_cookies_);
   load_after_cookies_.reset();
-  load(uri);
+  load(pending.uri, pending.standing);
 }
 
 Status WebWindow::navigate(const web::Url& url) {
   if (gone()) return no_window();
   // The cookie store must hold every cookie set so far before the request.
-  load_after_cookies_ = url.serialize();
+  load_after_cookies_ = PendingLoad{url.serialize(), new_window_standing_.value_or(kProgramLoad)};
   load_when_cookies_are_set();
   return {};
 }

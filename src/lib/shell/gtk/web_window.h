@@ -82,7 +82,8 @@ class WebWindow final : public BackendWindow {
   GdkWindowState state() const;
   void emit(WindowEvent event);
   void load_when_cookies_are_set();
-  void load(const std::string& uri);
+  void on_new_window_action(WebKitNavigationAction* action);
+  void load(const std::string& uri, const FrameInitiative::Standing& standing);
 
   GtkBackend& backend_;
   GtkWidget* window_ = nullptr;
@@ -103,7 +104,13 @@ class WebWindow final : public BackendWindow {
   // Outlives the window for callbacks that may finish after it is gone.
   std::shared_ptr<WebWindow*> alive_;
   int cookies_pending_ = 0;
-  std::optional<std::string> load_after_cookies_;
+  struct PendingLoad {
+    std::string uri;
+    FrameInitiative::Standing standing;
+  };
+  std::optional<PendingLoad> load_after_cookies_;
+  // Set while the new-window hook runs: the page whose action it decides.
+  std::optional<FrameInitiative::Standing> new_window_standing_;
 };
 
 }  // namespace telv_desktop_lib::shell::gtk
