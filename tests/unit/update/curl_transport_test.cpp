@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <map>
 #include <thread>
 
 #include "build_settings.h"
@@ -506,6 +507,67 @@ TEST(CurlTransport, FollowsTenRedirectsWithinTheRequestsTimeLimit) {
     } else {
       ASSERT_FALSE(status);
       EXPECT_THAT(status.error().message, ContainsRegex(c.error));
+    }
+  }
+}
+
+// Each hop is asked where the one before it sent it: a relative name is
+// resolved against the address of the hop that gave it, and a later hop's
+// failure is told as that failure, not as the status of a redirect before it
+// whose body was left unread.
+TEST(CurlTransport, FollowsEachRedirectFromTheHopThatGaveIt) {
+  // Nobody trusts this server's certificate: a redirect to it fails in TLS.
+  TlsServer untrusted("untrusted", [](std::string_view, const TlsServer::Send& send) {
+    send(ok_response("never to be read"));
+  });
+  const auto redirect = [](std::string_view location, std::string_view body = "") {
+    return "HTTP/1.1 302 Found\r\nLocation: " + std::string(location) +
+           "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" +
+           std::string(body);
+  };
+  struct Case {
+    const char* name;
+    std::string start;                                        // the path first asked
+    std::map<std::string, std::string, std::less<>> answers;  // by path; others are 404
+    std::string body;                                         // of the final answer
+    std::string error;                                        // the client's text; empty: answered
+  };
+  const Case cases[] = {
+      {"relative names through a subfolder",
+       "/a",
+       {{"/a", redirect("sub/b")}, {"/sub/b", redirect("c")}, {"/sub/c", ok_response("at /sub/c")}},
+       "at /sub/c",
+       ""},
+      {"a redirect with a body, then a hop TLS refuses",
+       "/latest.json",
+       {{"/latest.json", redirect(untrusted.origin() + "/latest.json", "Found. Redirecting")}},
+       "",
+       "SSL certificate problem: self-signed certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TlsServer server("trusted", [&](std::string_view head, const TlsServer::Send& send) {
+      // "GET /path HTTP/1.1"
+      const std::string_view path = head.substr(4, head.find(' ', 4) - 4);
+      const auto answer = c.answers.find(path);
+      send(answer != c.answers.end()
+               ? answer->second
+               : "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    });
+    std::string body;
+    Result<long> status =
+        trusting_test_ca()->get({server.origin() + c.start, "application/json", kBound},
+                                [&](std::string_view chunk, std::optional<std::uint64_t>) {
+                                  body.append(chunk);
+                                  return Status();
+                                });
+    if (c.error.empty()) {
+      ASSERT_TRUE(status) << status.error().message;
+      EXPECT_EQ(*status, 200);
+      EXPECT_EQ(body, c.body);
+    } else {
+      ASSERT_FALSE(status) << *status;
+      EXPECT_THAT(status.error().message, HasSubstr(c.error));
     }
   }
 }
