@@ -11,6 +11,7 @@ packages=(
   minisign libarchive-dev libcurl4-openssl-dev libsodium-dev openssl libssl-dev
   bubblewrap xdg-dbus-proxy
   xvfb xauth openbox dbus dbus-x11 x11-utils x11-apps imagemagick xdotool wmctrl
+  weston
   python3-gi python3-dbusmock trayer
   desktop-file-utils
   python3 clang-14 libclang-rt-14-dev

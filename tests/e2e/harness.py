@@ -2,17 +2,20 @@
 
 A Session starts Xvfb, openbox and a session D-Bus, the fixture servers on
 127.0.0.1 and fresh XDG folders, and when it ends stops every process it
-started, and what those started in their process groups, by PID. The
-executable under test comes from TELV_E2E_EXE; its build-time address points
-at the fixture's fixed ports.
+started, and what those started in their process groups, by PID. A
+WaylandSession is the same with a headless weston in place of Xvfb and
+openbox, and no X display. The executable under test comes from
+TELV_E2E_EXE; its build-time address points at the fixture's fixed ports.
 """
 
 import json
 import os
 import pathlib
+import re
 import select
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,6 +53,15 @@ MOCK = "org.freedesktop.DBus.Mock"
 DBUSMENU = "com.canonical.dbusmenu"
 ITEM = "org.kde.StatusNotifierItem"
 ITEM_PATH = "/StatusNotifierItem"
+# The compositor's socket, in the session's own XDG_RUNTIME_DIR.
+WAYLAND_SOCKET = "telv-e2e-wayland"
+# What GTK says, in any process, where the compositor offers no seat (as
+# weston's headless backend does) and where no desktop portal runs (the web
+# process, in its sandbox, asks the portal for its settings).
+COMPOSITOR_NOISE = re.compile(
+    r"\(.+:\d+\): Gdk-(CRITICAL|WARNING) \*\*: [\d:.]+: "
+    r"(gdk_seat_get_keyboard: assertion 'GDK_IS_SEAT \(seat\)' failed|Failed to read portal settings: .*)"
+)
 
 
 def _stop(process, grace=10):
@@ -73,6 +85,23 @@ def _activity(pid):
     except OSError as error:
         return "unknown (%s)" % error
     return "in state %s, waiting in %s" % (state, waits if waits not in ("", "0") else "nothing")
+
+
+def _accepts_connections(path):
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(str(path))
+        except OSError:
+            return False
+    return True
+
+
+def _read_ppm(data):
+    """Width, height and RGB bytes of a binary PPM image of 8-bit channels."""
+    magic, width, height, maxval, pixels = data.split(maxsplit=4)
+    if magic != b"P6" or maxval != b"255":
+        raise RuntimeError("unexpected screenshot format")
+    return int(width), int(height), pixels
 
 
 def _group_of(pid):
@@ -193,7 +222,23 @@ class Session:
         )
         self.env = env
         self._install_handlers()
+        self._start_display()
 
+        bus = self._spawn(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
+            stdout=subprocess.PIPE,
+            stderr=subprocess.DEVNULL,
+            text=True,
+        )
+        address = bus.stdout.readline().strip()
+        if not address:
+            raise RuntimeError("dbus-daemon did not start")
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+
+        self._start_window_manager()
+        self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
+
+    def _start_display(self):
         read_end, write_end = os.pipe()
         # Without -noreset the server resets whenever its last client leaves,
         # as each readiness probe does; openbox, connecting meanwhile, then
@@ -211,23 +256,11 @@ class Session:
         if not number:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
-        env["DISPLAY"] = self.display
+        self.env["DISPLAY"] = self.display
 
-        bus = self._spawn(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1", "--nopidfile"],
-            stdout=subprocess.PIPE,
-            stderr=subprocess.DEVNULL,
-            text=True,
-        )
-        address = bus.stdout.readline().strip()
-        if not address:
-            raise RuntimeError("dbus-daemon did not start")
-        env["DBUS_SESSION_BUS_ADDRESS"] = address
-
+    def _start_window_manager(self):
         openbox = self.start_process(["openbox", "--sm-disable"])
         self._wait_ready(openbox, self._window_manager_ready, "openbox did not take the display")
-
-        self._fixture = Fixture(HOSTED_PORT, SECOND_PORT).start()
 
     def _install_handlers(self):
         """The user's folders and default handlers: http, https and mailto go to a
@@ -449,10 +482,7 @@ class Session:
             timeout=TIMEOUT,
             check=True,
         ).stdout
-        magic, width, height, maxval, pixels = data.split(maxsplit=4)
-        if magic != b"P6" or maxval != b"255":
-            raise RuntimeError("unexpected screenshot format")
-        return int(width), int(height), pixels
+        return _read_ppm(data)
 
     def click(self, window_id, x, y):
         """A real click of the primary button at (x, y) of the window's content."""
@@ -635,3 +665,51 @@ class Session:
         with open(path, "wb") as out:
             self._spawn(["dbus-monitor", "--session", rule], stdout=out, stderr=subprocess.DEVNULL)
         return path
+
+
+class WaylandSession(Session):
+    """The session under weston's headless backend, with no X display. The
+    compositor has no seat: nothing can be clicked or typed, and no window
+    ever has the keyboard focus."""
+
+    def _start_display(self):
+        # No on-screen keyboard: weston would start one, and start it again
+        # while it shuts down.
+        config = self.root / "weston.ini"
+        config.write_text("[input-method]\npath=\n")
+        # Pixman draws the output, so that screenshots show it; a compositor
+        # that went idle would stop drawing.
+        compositor = self.start_process(
+            ["weston", "--backend=headless-backend.so", "--socket=" + WAYLAND_SOCKET, "--config=%s" % config,
+             "--width=1600", "--height=1000", "--use-pixman", "--idle-time=0", "--debug"]
+        )
+        path = self.root / "runtime" / WAYLAND_SOCKET
+        self._wait_ready(compositor, lambda: _accepts_connections(path), "weston did not open its socket")
+        self.env["WAYLAND_DISPLAY"] = WAYLAND_SOCKET
+
+    def _start_window_manager(self):
+        pass  # the compositor places the windows itself
+
+    def screenshot_rgb(self, window_id=None):
+        """Width, height and RGB bytes of the compositor's whole output: no
+        client may name another's window. Weston lets weston-screenshooter
+        take it because it runs with --debug."""
+        folder = pathlib.Path(tempfile.mkdtemp(dir=self.root))
+        try:
+            subprocess.run(["weston-screenshooter"], env=self.env, cwd=folder, capture_output=True,
+                           timeout=TIMEOUT, check=True)
+            (shot,) = folder.iterdir()
+            data = subprocess.run(["convert", str(shot), "-depth", "8", "ppm:-"], capture_output=True,
+                                  timeout=TIMEOUT, check=True).stdout
+        finally:
+            shutil.rmtree(folder)
+        return _read_ppm(data)
+
+    def wait_page_on_screen(self, window_id=None):
+        """The fixture page's header anywhere on the output."""
+        return super().wait_page_on_screen(window_id)
+
+    def own_stderr(self, process):
+        """The lines of `process`'s standard error less COMPOSITOR_NOISE."""
+        lines = self.stderr_of(process).splitlines()
+        return [line for line in lines if line and not COMPOSITOR_NOISE.fullmatch(line)]

@@ -15,10 +15,18 @@
 #include "shell/gtk/sni_tray.h"
 #include "shell/gtk/status_icon_tray.h"
 #include "shell/gtk/web_window.h"
+#include "shell/gtk/x11_display.h"
 #include "shell/ui_thread.h"
 
 namespace telv_desktop_lib::shell::gtk {
 namespace {
+
+// Under Wayland with no StatusNotifierWatcher: an XEmbed icon would show
+// nowhere, and GtkStatusIcon only complains there.
+class NoTray final : public BackendTray {
+ public:
+  Status set_menu(const Menu&) override { return {}; }
+};
 
 class SteadyClock final : public Clock {
  public:
@@ -233,8 +241,10 @@ Result<std::unique_ptr<BackendTray>> GtkBackend::create_tray(const TrayOptions& 
   std::unique_ptr<BackendTray> tray;
   if (bus != nullptr && SniTray::watcher_present(bus)) {
     tray = std::make_unique<SniTray>(bus, options, std::move(sinks));
-  } else {
+  } else if (on_x11_display()) {
     tray = std::make_unique<StatusIconTray>(options, std::move(sinks));
+  } else {
+    tray = std::make_unique<NoTray>();
   }
   if (bus != nullptr) g_object_unref(bus);
   return tray;

@@ -6,7 +6,7 @@
 
 namespace telv_desktop_lib::shell::gtk {
 
-// A tray icon for XEmbed system trays (GtkStatusIcon), where no
+// A tray icon for XEmbed system trays (GtkStatusIcon), on X11 where no
 // StatusNotifierWatcher is on the session bus. UI thread only.
 class StatusIconTray final : public BackendTray {
  public:
