@@ -368,6 +368,10 @@ class Session:
         """Serves the fixture page `page` at APP_URL, as the first page of a program started later."""
         self._fixture.serve_app_as(page)
 
+    def redirect(self, path, location, when_asked_again=False):
+        """Answers the app's `path` with a 302 to `location` (see Fixture.redirect)."""
+        self._fixture.redirect(path, location, when_asked_again)
+
     @property
     def second_origin(self):
         return self._fixture.second_origin

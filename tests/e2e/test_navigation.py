@@ -2,12 +2,14 @@
 
 import json
 import unittest
+from urllib.parse import quote
 
 from harness import APP_URL, HOSTED_PORT, SECOND_PORT, TIMEOUT, Session
-from test_downloads import attachment_url, saved, wait_saved
+from test_downloads import attachment_url, download, saved, wait_saved
 
 LINKS_URL = APP_URL + "/links"
-CALLBACK_PATH = "/api/gmail/callback?code=abc&state=xyz&via=desktop"
+CALLBACK_ROUTE = "/api/gmail/callback"
+CALLBACK_PATH = CALLBACK_ROUTE + "?code=abc&state=xyz&via=desktop"
 # Where links.html puts each element: a point inside it, in the window's content.
 SPOTS = {
     "plain": (200, 45),
@@ -35,6 +37,13 @@ return new Promise(function (done) {
 """
 # An element that fills its document, for a real click anywhere in it.
 COVER = "position: fixed; inset: 0; display: block; width: 100%; height: 100%; margin: 0"
+# How the top document makes a frame without an address of its own, which has
+# the document's origin while its location's is "null": what goes before the
+# frame is in the document, and what tells that it holds `html`.
+FRAMES_WITHOUT_AN_ADDRESS = {
+    "about-blank": ("", "f.contentDocument.body.innerHTML = html; done();"),
+    "srcdoc": ("f.srcdoc = html;", "f.onload = done;"),
+}
 
 
 class PageActions:
@@ -94,18 +103,34 @@ class PageActions:
         self.session.act(page, {"run": "var d = document.createElement('div'); d.innerHTML = %s;"
                                        " document.body.appendChild(d.firstElementChild);" % json.dumps(html)}, "run")
 
+    def frame_without_an_address(self, how, html):
+        """Puts a frame of `how` (of FRAMES_WITHOUT_AN_ADDRESS), holding `html`,
+        over the top document's first 600 x 400 pixels."""
+        before, after = FRAMES_WITHOUT_AN_ADDRESS[how]
+        self.session.act(self.page, {"run": "var html = %s; var f = document.createElement('iframe');"
+                                            " f.style = 'position: fixed; left: 0; top: 0; width: 600px;"
+                                            " height: 400px; border: 0'; %s document.body.appendChild(f);"
+                                            " return new Promise(function (done) { %s });"
+                                            % (json.dumps(html), before, after)}, "run")
+
     def wait_decided(self, needle):
         """Waits until the window decided the load whose request holds `needle`:
         refused or handed on, its end cancels the page's pending poll, which the
         page then makes anew."""
-        poll = "/control/next?id=" + self.page["page"]
+        self.wait_polled_after(self.page, needle, "no decision on the load of " + needle)
 
-        def decided():
+    def wait_polled_after(self, page, needle, message):
+        """Waits until the document of hello report `page` asked for its next
+        action after the last request holding `needle`: one sent from then on
+        reaches it."""
+        poll = "/control/next?id=" + page["page"]
+
+        def polled():
             paths = [path for _, path, _ in self.session.recorder.requests]
             asked = [i for i, path in enumerate(paths) if needle in path]
             return bool(asked) and poll in paths[asked[-1] + 1:]
 
-        self.session.wait_for(decided, "no decision on the load of " + needle)
+        self.session.wait_for(polled, message)
 
     def assert_top_script_alone_reaches_the_browser(self, via, opened):
         """The top frame's own script still sends the window to the browser, and
@@ -167,9 +192,9 @@ class ForeignFrameChecks:
         self.assert_top_script_alone_reaches_the_browser("top-script-after-click", opened)
 
 
-class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.TestCase):
-    """The same, each in a program started afresh whose first page of the app
-    is the frames page: before any other navigation."""
+class FreshProgram(PageActions):
+    """Each test in a program started afresh whose first page of the app is
+    the frames page: before any other navigation. Downloads starts empty."""
 
     @classmethod
     def setUpClass(cls):
@@ -178,6 +203,8 @@ class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.Tes
         cls.session.serve_app_as("frames.html")
 
     def setUp(self):
+        for entry in self.session.downloads.iterdir():
+            entry.unlink()
         mark = self.session.recorder.mark()
         program = self.session.launch()
         self.addCleanup(self.session.stop, program)
@@ -195,6 +222,49 @@ class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.Tes
 
     def uncover(self, page):
         self.session.act(page, {"run": "document.body.lastElementChild.remove();"}, "run")
+
+    def assert_dropped_unsaved(self, name, start):
+        """Waits until the engine gave up the held attachment `name`, as the
+        fixture reports after `start`, or a file of it shows up in Downloads;
+        then checks that nothing was saved. Nothing else is done meanwhile: a
+        navigation of any frame before the engine starts the download would
+        take the user's click from it."""
+        downloads = self.session.downloads
+
+        def dropped():
+            return any(r["kind"] == "dropped" and "name=" + name in r["path"]
+                       for r in self.session.recorder.reports[start:])
+
+        self.session.wait_for(lambda: dropped() or any(downloads.iterdir()), "the download of %s stayed" % name)
+        self.assertEqual(list(downloads.iterdir()), [])
+
+    def assert_saved_alone(self, name):
+        """Waits until Downloads holds the whole file `name` and nothing else, then removes it."""
+        wait_saved(self.session, self.session.downloads, {name})
+        (self.session.downloads / name).unlink()
+
+
+class ForeignFramesInAFreshProgram(FreshProgram, ForeignFrameChecks, unittest.TestCase):
+    """The foreign-frame checks, each in a fresh program."""
+
+    def test_a_submission_that_the_app_cancelled_lends_a_foreign_frame_nothing(self):
+        name = "cancelled-submission.csv"
+        mark = self.session.recorder.mark()
+        self.cover_with(self.page, '<form action="%s/attachment" style="%s" onsubmit="event.preventDefault();'
+                                   ' telvFixture.report(\'cancelled\')"><input type="hidden" name="name" value="%s">'
+                                   '<input type="hidden" name="held" value="1"><button style="%s">x</button></form>'
+                        % (APP_URL, COVER, name, COVER))
+        self.session.click(self.window, 200, 200)
+        self.session.wait_report(lambda r: r["kind"] == "cancelled" and r["page"] == self.page["page"], mark)
+        self.session.act(self.page, {"run": "document.querySelector('form').remove()"}, "run")
+        # The user's click in the frame of another origin, on that very address, sends no Referer.
+        _, frame = self.frames()
+        self.cover_with(frame, '<a referrerpolicy="no-referrer" href="%s&held=1" style="%s">x</a>'
+                        % (attachment_url(name), COVER))
+        self.session.click(self.window, *self.frame_spot(1))
+        self.assert_dropped_unsaved(name, mark)
+        # One request, the frame's: the cancelled submission sent none.
+        self.assertEqual(self.referers_of("name=" + name), [None])
 
     def click_in_the_frame_for(self, frame, html, name):
         """The user's click on `html` in the frame of another origin asks for
@@ -263,6 +333,97 @@ class ForeignFramesInAFreshProgram(PageActions, ForeignFrameChecks, unittest.Tes
                             (200, 200))
         self.wait_decided("name=" + own)
         wait_saved(self.session, self.session.downloads, names)
+
+
+class TheAppsOwnClicksInAFreshProgram(FreshProgram, unittest.TestCase):
+    def test_the_users_click_saves_the_apps_file_without_a_referer_whoever_stops_the_click(self):
+        stoppers = {
+            "the link's own handler": ("rel-stopped.csv", 'onclick="event.stopPropagation()"', ""),
+            "the page's first handler on its window": (
+                "window-stopped.csv", "",
+                "window.addEventListener('click', function (e) { e.stopImmediatePropagation(); }, true);"),
+        }
+        for how, (name, handler, script) in stoppers.items():
+            with self.subTest(how):
+                if script:
+                    self.session.act(self.page, {"run": script}, "run")
+                self.cover_with(self.page, '<a rel="noreferrer" %s href="%s" style="%s">x</a>'
+                                % (handler, attachment_url(name), COVER))
+                self.session.click(self.window, 200, 200)
+                # The window's load that turned into the download cut the page's poll short.
+                self.wait_decided("name=" + name)
+                self.assert_saved_alone(name)
+                self.assertEqual(self.referers_of("name=" + name), [None])
+
+    def test_a_top_link_of_a_srcdoc_frame_to_the_apps_page_loads_it_in_the_window(self):
+        opened = len(self.session.opened())
+        url = APP_URL + "/links?via=srcdoc-top"
+        self.frame_without_an_address("srcdoc", '<a target="_top" href="%s" style="%s">x</a>' % (url, COVER))
+        mark = self.session.recorder.mark()
+        self.session.click(self.window, 300, 200)
+        self.session.wait_hello(url, start=mark)
+        # The engine's own load, whose Referer names the app's document: the
+        # program loaded nothing in its place.
+        self.assertEqual(self.referers_of("via=srcdoc-top"), [APP_URL])
+        self.assertEqual(len(self.session.opened()), opened)
+
+
+class TheProgramsOwnLoadsInAFreshProgram(FreshProgram, unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.session.start_notification_daemon()
+
+    def follow_sign_in_link(self, code):
+        """A second launch with a sign-in link: the program loads the app's callback."""
+        self.assertEqual(self.session.launch("telv://gmail/callback?code=" + code).wait(TIMEOUT), 0)
+
+    def sign_in_redirected_to(self, name):
+        """The program loads the app's callback, which the server redirects to the attachment `name`."""
+        self.session.redirect(CALLBACK_ROUTE, attachment_url(name))
+        self.addCleanup(self.session.redirect, CALLBACK_ROUTE, None)
+        self.follow_sign_in_link("export")
+
+    def notification_redirected_to(self, name):
+        """The user clicks the page's notification for a path that the server
+        redirects to the attachment `name`; the program loads that path."""
+        # It is shown only while the window is not in front.
+        mark = self.session.recorder.mark()
+        self.session.close_window(self.window)
+        self.session.wait_report(lambda r: r["kind"] == "visibility" and r["state"] == "hidden", mark)
+        path = "/company-platform/away?to=" + quote("/company-platform/attachment?name=" + name, safe="")
+        shown = len(self.session.notifications())
+        self.session.act(self.page, {"call": {"method": "notify", "args": ["Export", "ready", path]}}, "call")
+        self.session.click_notification(self.session.wait_notification(shown + 1))
+
+    def test_the_programs_own_load_redirected_to_a_file_of_the_app_saves_it(self):
+        roads = {
+            "a sign-in link": ("signed-in.csv", self.sign_in_redirected_to),
+            "a notification": ("notified.csv", self.notification_redirected_to),
+        }
+        for road, (name, load) in roads.items():
+            with self.subTest(road):
+                load(name)
+                # The load that turned into the download cut the page's poll short.
+                self.wait_decided("name=" + name)
+                self.assert_saved_alone(name)
+                self.assertEqual(self.referers_of("name=" + name), [None])
+
+    def test_the_pages_request_for_the_address_of_the_programs_load_is_not_that_load(self):
+        name = "asked-again.csv"
+        self.session.redirect(CALLBACK_ROUTE, attachment_url(name), when_asked_again=True)
+        self.addCleanup(self.session.redirect, CALLBACK_ROUTE, None)
+        self.follow_sign_in_link("asked-again")
+        self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "code=asked-again"), "the program loaded nothing")
+        (asked,) = self.requests_to(HOSTED_PORT, "code=asked-again")
+        # While the program's load waits for its answer, a frame of the page
+        # it is to replace asks for that same address. The load's start cut
+        # the frame's poll short: the action goes to the one made after it.
+        app_frame, _ = self.frames()
+        self.wait_polled_after(app_frame, "code=asked-again", "the frame asked for no action during the load")
+        self.session.recorder.send(app_frame["page"], {"run": "fetch(%s)" % json.dumps(asked)})
+        self.assert_saved_alone(name)
+        self.assertEqual(self.requests_to(HOSTED_PORT, "code=asked-again"), [asked, asked])
 
 
 class Navigation(PageActions, ForeignFrameChecks, unittest.TestCase):
@@ -356,21 +517,11 @@ class Navigation(PageActions, ForeignFrameChecks, unittest.TestCase):
                 self.assertEqual(self.requests_to(SECOND_PORT, "via=app-frame-" + how), [])
 
     def test_links_of_frames_the_app_makes_without_an_address_go_to_the_browser_without_a_request(self):
-        # Each frame has the app's origin, while its location's is "null".
-        frames = {
-            "about-blank": ("", "f.contentDocument.body.innerHTML = html; done();"),
-            "srcdoc": ("f.srcdoc = html;", "f.onload = done;"),
-        }
-        for how, (before, after) in frames.items():
+        for how in FRAMES_WITHOUT_AN_ADDRESS:
             with self.subTest(how):
                 self.links_page()
                 url = "%s/other?via=%s" % (self.session.second_origin, how)
-                html = '<a target="_top" href="%s" style="%s">x</a>' % (url, COVER)
-                self.session.act(self.page, {"run": "var html = %s; var f = document.createElement('iframe');"
-                                                    " f.style = 'position: fixed; left: 0; top: 0; width: 600px;"
-                                                    " height: 400px; border: 0'; %s document.body.appendChild(f);"
-                                                    " return new Promise(function (done) { %s });"
-                                                    % (json.dumps(html), before, after)}, "run")
+                self.frame_without_an_address(how, '<a target="_top" href="%s" style="%s">x</a>' % (url, COVER))
                 self.wait_opened(lambda: self.session.click(self.window, 300, 200), [url])
                 self.assertEqual(self.requests_to(SECOND_PORT, "via=" + how), [])
 

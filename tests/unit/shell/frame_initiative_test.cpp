@@ -240,14 +240,36 @@ TEST(FrameInitiative, AGestureThatAResponseSpentStillSavesThatResponsesDownload)
   }
 }
 
-TEST(FrameInitiative, TheDocumentsActivationCountsForTheNextActionAlone) {
-  const std::string file = "https://app.example.com/company-platform/report.pdf";
-  FrameInitiative initiative;
-  initiative.on_main_committed(url(kApp));
-  initiative.on_document_activation(url(file));
-  initiative.on_action(url("https://app.example.com/company-platform/other.pdf"), true);
-  initiative.on_action(url(file), true);
-  EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+TEST(FrameInitiative, TheDocumentsActivationCountsForItsVeryAddressAtTheNextActionAlone) {
+  const std::string folder = "https://app.example.com/company-platform/";
+  struct Row {
+    const char* name;
+    std::string activated;
+    // Actions that follow, each on the user's gesture; the last one's
+    // address is then downloaded without a Referer.
+    std::vector<std::string> gestured;
+    bool saved;
+  };
+  const Row rows[] = {
+      {"the very address", folder + "report.pdf", {folder + "report.pdf"}, true},
+      {"another file of its origin", folder + "other.pdf", {folder + "report.pdf"}, false},
+      {"the same path under another query",
+       folder + "attachment?name=a.csv",
+       {folder + "attachment?name=b.csv"},
+       false},
+      {"its address, after another action came first",
+       folder + "report.pdf",
+       {folder + "other.pdf", folder + "report.pdf"},
+       false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    initiative.on_document_activation(url(row.activated));
+    for (const std::string& address : row.gestured) initiative.on_action(url(address), true);
+    EXPECT_EQ(initiative.download_is_ours(url(row.gestured.back()), ""), row.saved);
+  }
 }
 
 // A main-frame load as the engine reports it: its start, then its request.
@@ -350,13 +372,33 @@ TEST(FrameInitiative, AProgramLoadThatStaysInTheShownDocumentLeavesNoMark) {
 
 TEST(FrameInitiative, AProgramLoadThatBecomesADownloadSavesItOnce) {
   const std::string file = "https://app.example.com/company-platform/export.csv";
-  FrameInitiative initiative;
-  initiative.on_main_committed(url(kApp));
-  initiative.on_program_load(url(file), url(kApp));
-  start_main_load(initiative, file);
-  EXPECT_FALSE(initiative.download_is_ours(url(file + "?other"), ""));
-  EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
-  EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+  const std::string latest = "https://app.example.com/company-platform/exports/latest";
+  struct Row {
+    const char* name;
+    std::string asked;
+    std::vector<std::string> redirects;  // the last one is the file
+  };
+  const Row rows[] = {
+      {"the address asked for", file, {}},
+      {"after a redirect", latest, {file}},
+      {"after two redirects",
+       latest,
+       {"https://app.example.com/company-platform/exports/2026", file}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    FrameInitiative initiative;
+    initiative.on_main_committed(url(kApp));
+    initiative.on_program_load(url(row.asked), url(kApp));
+    start_main_load(initiative, row.asked);
+    for (const std::string& address : row.redirects) {
+      initiative.on_main_load_redirected(url(address));
+    }
+    EXPECT_TRUE(initiative.main_response_is_ours(url(file), ""));
+    EXPECT_FALSE(initiative.download_is_ours(url(file + "?other"), ""));
+    EXPECT_TRUE(initiative.download_is_ours(url(file), ""));
+    EXPECT_FALSE(initiative.download_is_ours(url(file), ""));
+  }
 }
 
 TEST(FrameInitiative, ALoadMadeForAPagesNewWindowStandsAsThatPagesAction) {
