@@ -24,6 +24,16 @@ bool is_same_document(const web::Url& target, const web::Url& shown) {
          target.serialize(true) == shown.serialize(true);
 }
 
+template <typename Entry>
+std::optional<Entry> take(std::deque<Entry>& list, const std::string& address) {
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [&](const Entry& entry) { return entry.address == address; });
+  if (found == list.end()) return std::nullopt;
+  Entry entry = std::move(*found);
+  list.erase(found);
+  return entry;
+}
+
 }  // namespace
 
 void FrameInitiative::on_document_activation(const web::Url& url) {
@@ -31,20 +41,19 @@ void FrameInitiative::on_document_activation(const web::Url& url) {
 }
 
 void FrameInitiative::on_action(const web::Url& url, bool user_gesture) {
-  answered_gesture_.reset();
   std::string address = url.serialize();
   const bool by_document = std::exchange(document_activation_, std::nullopt) == address;
   // A gesture for an address replaces the one before it, which may have
   // waited for a response that never came; without the user the same
   // address is another ask, of whatever frame: the gesture was for the first.
-  std::erase_if(gestured_, [&](const Gesture& g) { return g.address == address; });
+  forget(address);
   if (user_gesture) keep(gestured_, Gesture{std::move(address), by_document});
 }
 
 FrameInitiative::Standing FrameInitiative::on_new_window_action(const web::Url& url,
                                                                 bool user_gesture,
                                                                 std::string_view referer) {
-  answered_gesture_.reset();
+  forget(url.serialize());
   const bool by_document = std::exchange(document_activation_, std::nullopt) == url.serialize();
   return Standing{false, user_gesture, by_document, referer_from(referer), document_};
 }
@@ -116,14 +125,14 @@ void FrameInitiative::on_try(const web::Url& url, const Standing& standing) {
   on_load(url, std::nullopt, standing);
 }
 
-void FrameInitiative::on_frame_response(const web::Url& url) {
-  answered_gesture_ = spend_gesture(url);
-}
+void FrameInitiative::on_frame_response(const web::Url& url) { answer(url, spend_gesture(url)); }
 
 bool FrameInitiative::main_response_is_ours(const web::Url& url, std::string_view referer) {
   // Like a frame's, the response may turn into a download of the gesture's.
-  answered_gesture_ = spend_gesture(url);
-  if (answered_gesture_) return true;
+  std::optional<Gesture> gesture = spend_gesture(url);
+  const bool gestured = gesture.has_value();
+  answer(url, std::move(gesture));
+  if (gestured) return true;
   // The window's own request for a page names no document: the page's did.
   const Standing standing =
       asked_load_.value_or(Standing{.referer = referer_from(referer), .document = document_});
@@ -134,8 +143,8 @@ bool FrameInitiative::main_response_is_ours(const web::Url& url, std::string_vie
 }
 
 bool FrameInitiative::download_is_ours(const web::Url& url, std::string_view referer) {
-  std::optional<Gesture> gesture = std::exchange(answered_gesture_, std::nullopt);
-  if (!gesture || gesture->address != url.serialize()) gesture = spend_gesture(url);
+  std::optional<Gesture> gesture = take(answered_, url.serialize());
+  if (!gesture) gesture = spend_gesture(url);
   Standing standing{.gesture = gesture.has_value(),
                     .by_document = gesture && gesture->by_document,
                     .referer = referer_from(referer),
@@ -165,13 +174,18 @@ FrameInitiative::RefererFrom FrameInitiative::referer_from(std::string_view refe
 }
 
 std::optional<FrameInitiative::Gesture> FrameInitiative::spend_gesture(const web::Url& url) {
-  const std::string address = url.serialize();
-  const auto found = std::find_if(gestured_.begin(), gestured_.end(),
-                                  [&](const Gesture& g) { return g.address == address; });
-  if (found == gestured_.end()) return std::nullopt;
-  Gesture gesture = std::move(*found);
-  gestured_.erase(found);
-  return gesture;
+  return take(gestured_, url.serialize());
+}
+
+void FrameInitiative::forget(const std::string& address) {
+  auto same = [&](const Gesture& g) { return g.address == address; };
+  std::erase_if(gestured_, same);
+  std::erase_if(answered_, same);
+}
+
+void FrameInitiative::answer(const web::Url& url, std::optional<Gesture> gesture) {
+  (void)take(answered_, url.serialize());
+  if (gesture) keep(answered_, std::move(*gesture));
 }
 
 }  // namespace telv_desktop_lib::shell

@@ -89,14 +89,18 @@ class FrameInitiative {
 
   RefererFrom referer_from(std::string_view referer) const;
   std::optional<Gesture> spend_gesture(const web::Url& url);
+  // Ends what a gesture for `address` and its response stood for.
+  void forget(const std::string& address);
+  void answer(const web::Url& url, std::optional<Gesture> gesture);
 
   // The latest addresses that a user gesture sent a frame to.
   std::deque<Gesture> gestured_;
   // What a document of the shown origin activated last, until the next action.
   std::optional<std::string> document_activation_;
-  // A gesture whose frame just got its response: the download that response
-  // may turn into is the gesture's; nothing else is.
-  std::optional<Gesture> answered_gesture_;
+  // Gestures whose frame got its response: the download that response may
+  // turn into, which the engine may start after other frames' actions, is
+  // the gesture's; a later ask for the same address ends it.
+  std::deque<Gesture> answered_;
   // Loads the window was asked for that have not started yet, oldest first.
   std::deque<Ask> asks_;
   std::uint64_t asks_made_ = 0;

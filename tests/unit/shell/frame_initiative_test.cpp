@@ -231,11 +231,18 @@ TEST(FrameInitiative, AGestureThatAResponseSpentStillSavesThatResponsesDownload)
     respond(initiative);
     EXPECT_TRUE(initiative.download_is_ours(file, row.referer));
     EXPECT_FALSE(initiative.download_is_ours(file, row.referer));
-    // Once anything else happened, the response was no download.
+    // The engine may start the download after other frames' next actions.
     initiative.on_document_activation(file);
     initiative.on_action(file, true);
     respond(initiative);
     initiative.on_action(url("https://ads.example/next"), false);
+    initiative.on_frame_response(url("https://ads.example/next"));
+    EXPECT_TRUE(initiative.download_is_ours(file, row.referer));
+    // Once that address was asked for again, the response was no download.
+    initiative.on_document_activation(file);
+    initiative.on_action(file, true);
+    respond(initiative);
+    initiative.on_action(file, false);
     EXPECT_FALSE(initiative.download_is_ours(file, row.referer));
   }
 }
