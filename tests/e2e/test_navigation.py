@@ -267,19 +267,20 @@ class ForeignFramesInAFreshProgram(FreshProgram, ForeignFrameChecks, unittest.Te
         self.assertEqual(self.referers_of("name=" + name), [None])
 
     def click_in_the_frame_for(self, frame, html, name):
-        """The user's click on `html` in the frame of another origin asks for
-        the app's file `name` in the window. Whether it is saved shows once
-        the app's own file is saved after it: the folder then holds that alone."""
+        """The user's click on `html`, a link of the frame of another origin
+        to the app's held file `name` for a new window: the window's load of
+        it saves nothing."""
+        mark = self.session.recorder.mark()
         self.click_covering(frame, html, self.frame_spot(1))
-        self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "name=" + name), "no request for " + name)
+        self.assert_dropped_unsaved(name, mark)
         self.wait_decided("name=" + name)
 
     def test_a_foreign_frames_new_window_saves_none_of_the_apps_files(self):
         _, frame = self.frames()
-        names = saved(self.session.downloads)
+        names = set()
         blank = '<a target="_blank" %s href="%s" style="%s">x</a>'
         for name, rel in (("foreign-blank.csv", ""), ("foreign-blank-unreferred.csv", 'rel="noreferrer"')):
-            self.click_in_the_frame_for(frame, blank % (rel, attachment_url(name), COVER), name)
+            self.click_in_the_frame_for(frame, blank % (rel, attachment_url(name) + "&held=1", COVER), name)
         # The app's own new windows still save its files: a link without a
         # Referer, and a script's `window.open` on the user's click.
         own = {
@@ -301,22 +302,24 @@ class ForeignFramesInAFreshProgram(FreshProgram, ForeignFrameChecks, unittest.Te
 
     def test_what_the_app_cancelled_lends_a_foreign_frame_nothing(self):
         _, frame = self.frames()
-        names = saved(self.session.downloads)
         # What the app's page cancels: its link's click, and its form's
         # submission, stopped by a listener that runs after the program's.
         cancelled = {
-            "cancelled-click.csv": '<a href="%s" onclick="event.preventDefault()" style="%s">x</a>'
-                                   % (attachment_url("cancelled-click.csv"), COVER),
-            "cancelled-submission.csv": '<form action="%s/attachment" style="%s"><input type="hidden" name="name"'
-                                        ' value="cancelled-submission.csv"><button style="%s">x</button></form>'
-                                        % (APP_URL, COVER, COVER),
+            "click-cancelled.csv": '<a href="%s&held=1" onclick="event.preventDefault()" style="%s">x</a>'
+                                   % (attachment_url("click-cancelled.csv"), COVER),
+            "submission-stopped-later.csv": '<form action="%s/attachment" style="%s"><input type="hidden"'
+                                            ' name="name" value="submission-stopped-later.csv"><input type="hidden"'
+                                            ' name="held" value="1"><button style="%s">x</button></form>'
+                                            % (APP_URL, COVER, COVER),
         }
         self.session.act(self.page, {"run": "window.addEventListener('submit', function (e) { e.preventDefault(); });"},
                          "run")
-        # In the frame, a link to each of those addresses without a Referer, side by side.
+        # In the frame, a link to each of those very addresses without a
+        # Referer, side by side; the server holds each file until the engine
+        # keeps or drops its download.
         self.cover_with(frame, "<div style='%s'>%s</div>" % (COVER, "".join(
-            '<a referrerpolicy="no-referrer" href="%s" style="display: inline-block; width: 50%%; height: 100%%">'
-            "x</a>" % attachment_url(name) for name in cancelled)))
+            '<a referrerpolicy="no-referrer" href="%s&held=1" style="display: inline-block; width: 50%%;'
+            ' height: 100%%">x</a>' % attachment_url(name) for name in cancelled)))
         x, y = self.frame_spot(1)
         for offset, (name, html) in zip((0, 200), cancelled.items()):
             with self.subTest(name):
@@ -324,15 +327,15 @@ class ForeignFramesInAFreshProgram(FreshProgram, ForeignFrameChecks, unittest.Te
                 self.uncover(self.page)
                 self.assertEqual(self.requests_to(HOSTED_PORT, "name=" + name), [])
                 # Next, the user's click in the frame on the same address.
+                mark = self.session.recorder.mark()
                 self.session.click(self.window, x + offset, y)
-                self.session.wait_for(lambda: self.requests_to(HOSTED_PORT, "name=" + name), "no request for " + name)
-        # What the app's own click saves is then saved alone.
+                self.assert_dropped_unsaved(name, mark)
+        # The app's own click still saves its file.
         own = "after-cancelled.csv"
-        names |= {own}
         self.click_covering(self.page, '<a rel="noreferrer" href="%s" style="%s">x</a>' % (attachment_url(own), COVER),
                             (200, 200))
         self.wait_decided("name=" + own)
-        wait_saved(self.session, self.session.downloads, names)
+        self.assert_saved_alone(own)
 
 
 class TheAppsOwnClicksInAFreshProgram(FreshProgram, unittest.TestCase):
