@@ -181,6 +181,7 @@ int GtkBackend::run_loop(Task on_ready) {
   g_source_remove(hang_up);
   // A web process that outlived the network process would report its page's
   // pending loads as WebKit's internal errors on standard error.
+  loop_ending_ = true;
   for (const auto& [view, window] : windows_) webkit_web_view_terminate_web_process(view);
 
   std::deque<Task> dropped;
