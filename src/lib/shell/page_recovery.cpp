@@ -54,8 +54,9 @@ bool PageRecovery::on_load_failed(const std::string& address, LoadFailure failur
                                   const FrameInitiative::Standing& standing, bool carried_body) {
   const bool of_app = app_origin_ && origin_of(address) == app_origin_;
   if (failure != LoadFailure::kNetwork || !of_app) {
-    // A try that ended otherwise leaves the window to what the engine shows.
-    if (phase_ == Phase::kTrying) stand_down();
+    // A try refused otherwise (its redirect elsewhere, say) leaves the
+    // notice in place, for the user to try again.
+    if (phase_ == Phase::kTrying) phase_ = Phase::kHeld;
     return false;
   }
   if (!outage_logged_) {

@@ -73,7 +73,7 @@ class PageRecovery {
 
   // Whether the window shows (or is about to show) a notice of its own:
   // only then is its link to be taken.
-  bool shows_notice() const { return phase_ != Phase::kNone && phase_ != Phase::kTrying; }
+  bool shows_notice() const { return phase_ != Phase::kNone; }
   // The address under which the notices are shown; it is of no origin.
   static const std::string& notice_address();
 

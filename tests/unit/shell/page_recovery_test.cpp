@@ -121,9 +121,28 @@ TEST_F(PageRecoveryTest, TheNetworkComingBackTriesAtOnceWhileItWaits) {
   recovery.on_network_changed(true);
   EXPECT_EQ(window.take(), std::vector<std::string>{std::string("try ") + kApp});
   EXPECT_FALSE(window.timer.has_value());
-  // A try is under way: another change starts no second one.
+  // A try is under way: neither another change nor the user starts a second one.
   recovery.on_network_changed(true);
+  recovery.on_try_now();
   EXPECT_TRUE(window.take().empty());
+  EXPECT_TRUE(recovery.shows_notice());
+}
+
+TEST_F(PageRecoveryTest, ATryRefusedOtherwiseLeavesTheNoticeToTheUser) {
+  fail(kApp);
+  notice_shown();
+  time_passes();
+  window.take();
+  // Its redirect to another origin, say, went to the browser.
+  EXPECT_FALSE(fail(kApp, LoadFailure::kOther));
+  EXPECT_TRUE(recovery.shows_notice());
+  EXPECT_FALSE(window.timer.has_value());
+  recovery.on_network_changed(true);
+  recovery.on_timer();
+  EXPECT_TRUE(window.take().empty());
+  recovery.on_try_now();
+  EXPECT_EQ(window.take(),
+            std::vector<std::string>{std::string("try ") + kApp + " as the program"});
 }
 
 TEST_F(PageRecoveryTest, OnceTheAppIsShownNothingRuns) {
