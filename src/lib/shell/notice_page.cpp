@@ -13,7 +13,7 @@ constexpr std::string_view kHead =
     "  body { margin: 0; font: 15px sans-serif; background: #f4f6fa; color: #1c2330; }\n"
     "  main { max-width: 40em; margin: 80px auto; padding: 0 32px; }\n"
     "  code { word-break: break-all; }\n"
-    "  a { display: inline-block; margin-top: 8px; padding: 8px 20px; background: #1e6fd9;"
+    "  a { display: inline-block; margin-top: 8px; padding: 8px 20px; background: #2a5db0;"
     " color: #fff; text-decoration: none; border-radius: 4px; }\n"
     "</style>\n</head>\n<body>\n<main>\n";
 
