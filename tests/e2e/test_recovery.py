@@ -131,6 +131,11 @@ class Recovery(unittest.TestCase):
         page = self.app_page(program, mark)
         killed = []
         for end in (1, 2):
+            # The page keeps calls on their way as the process ends: their
+            # answers go nowhere, and the new page's bridge answers its own.
+            self.session.act(page, {"run": "for (var i = 0; i < 8; i++)"
+                                           " (function again() { telvDesktop.updateReady().then(again); })();"},
+                             "run")
             mark = self.session.recorder.mark()
             pids = self.session.kill_web_processes(program)
             self.assertTrue(pids, "no web process of the program was found")
