@@ -48,7 +48,7 @@ bool sends_body(const char* method) {
 }  // namespace
 
 WindowRecovery::WindowRecovery(WebKitWebView* view, FrameInitiative& initiative, Clock& clock,
-                               std::string app_url, Load load_as_program, Ending loop_ending)
+                               std::string app_url, Load load_as_program, LoopEnding loop_ending)
     : view_(view),
       initiative_(initiative),
       load_as_program_(std::move(load_as_program)),

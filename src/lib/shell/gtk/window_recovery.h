@@ -18,14 +18,14 @@ namespace telv_desktop_lib::shell::gtk {
 class WindowRecovery final : public RecoveryWindow {
  public:
   using Load = std::function<void(const std::string&)>;
-  using Ending = std::function<bool()>;
+  using LoopEnding = std::function<bool()>;
 
   // Connect it before the window's own "decide-policy" handler: it takes
   // the notice's link first. `load_as_program` is the window's own load of
   // an address; `loop_ending` tells when the loop's end is ending the web
   // processes, which then stay ended.
   WindowRecovery(WebKitWebView* view, FrameInitiative& initiative, Clock& clock,
-                 std::string app_url, Load load_as_program, Ending loop_ending);
+                 std::string app_url, Load load_as_program, LoopEnding loop_ending);
   WindowRecovery(const WindowRecovery&) = delete;
   WindowRecovery& operator=(const WindowRecovery&) = delete;
   ~WindowRecovery() override;
@@ -56,7 +56,7 @@ class WindowRecovery final : public RecoveryWindow {
   WebKitWebView* view_;
   FrameInitiative& initiative_;
   Load load_as_program_;
-  Ending loop_ending_;
+  LoopEnding loop_ending_;
   GNetworkMonitor* monitor_;
   gulong monitor_signal_ = 0;
   guint timer_ = 0;
