@@ -147,6 +147,25 @@ class Recovery(unittest.TestCase):
         self.assertEqual(self.lines(program, CRASHED), 2)
         self.assertIsNone(program.poll())
 
+    def test_a_page_that_keeps_ending_waits_for_the_users_try(self):
+        mark = self.session.recorder.mark()
+        program = self.launch()
+        window = self.session.main_window_id(program)
+        self.app_page(program, mark)
+        for end in (1, 2, 3):
+            mark = self.session.recorder.mark()
+            self.assertTrue(self.session.kill_web_processes(program), "no web process of the program was found")
+            self.wait_line(program, CRASHED, end)
+            if end < 3:
+                self.app_page(program, mark)
+        # The third end within a minute: the window's notice, until the user tries.
+        self.wait_notice_on_screen(window)
+        mark = self.session.recorder.mark()
+        self.session.run_tool(["xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers",
+                               "Tab", "Return"])
+        self.assert_bridge_answers(self.app_page(program, mark))
+        self.assertEqual(self.lines(program, CRASHED), 3)
+
 
 if __name__ == "__main__":
     unittest.main()
