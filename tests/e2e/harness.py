@@ -372,6 +372,19 @@ class Session:
         """Answers the app's `path` with a 302 to `location` (see Fixture.redirect)."""
         self._fixture.redirect(path, location, when_asked_again)
 
+    def take_app_away(self, hang_up=False):
+        """The app's server goes out of reach: its port refuses connections,
+        or, with `hang_up`, closes each without an answer."""
+        self._fixture.take_app_away(hang_up)
+
+    @property
+    def hung_up(self):
+        """How many connections the app's port closed without an answer."""
+        return self._fixture.hung_up
+
+    def bring_app_back(self):
+        self._fixture.bring_app_back()
+
     @property
     def second_origin(self):
         return self._fixture.second_origin
@@ -418,6 +431,25 @@ class Session:
             if running != program:
                 os.close(live.pop(pid))
         return live
+
+    @staticmethod
+    def kill_web_processes(process):
+        """SIGKILL to each WebKit web process that `process` started (they run in
+        its process group, inside the sandbox's bwrap); gives their PIDs."""
+        live = _live_members(process.pid)
+        killed = []
+        try:
+            for pid, pidfd in live.items():
+                try:
+                    running = os.readlink("/proc/%d/exe" % pid)
+                except OSError:
+                    continue
+                if os.path.basename(running) == "WebKitWebProcess":
+                    _send(pidfd, signal.SIGKILL)
+                    killed.append(pid)
+        finally:
+            _close_all(live)
+        return killed
 
     def restarted_copy(self, process):
         """The PID of the one copy that `process`, now ended, restarted into."""

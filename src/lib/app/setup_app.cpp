@@ -33,6 +33,7 @@ shell::WindowOptions main_window_options(shell::Application& app, const AppUrl& 
   options.label = std::string(kMainWindowLabel);
   options.title = "telv";
   options.url = shell::local_page_url("index.html");
+  options.app_url = app_url.url.serialize();
   options.inner_size = {1280, 820};
   options.min_inner_size = shell::LogicalSize{900, 600};
   options.initialization_script = page_bridge_script(origin, version);

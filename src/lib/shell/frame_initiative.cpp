@@ -121,10 +121,6 @@ FrameInitiative::Standing FrameInitiative::main_load_standing() const {
   return standing;
 }
 
-void FrameInitiative::on_try(const web::Url& url, const Standing& standing) {
-  on_load(url, std::nullopt, standing);
-}
-
 void FrameInitiative::on_frame_response(const web::Url& url) { answer(url, spend_gesture(url)); }
 
 bool FrameInitiative::main_response_is_ours(const web::Url& url, std::string_view referer) {

@@ -61,8 +61,6 @@ class FrameInitiative {
   void on_main_committed(const std::optional<web::Url>& document);
   // Who stands behind the main frame's load under way.
   Standing main_load_standing() const;
-  // The window loads `url` again, as the load that `standing` was taken from.
-  void on_try(const web::Url& url, const Standing& standing);
   // A frame other than the main one got its response to `url`.
   void on_frame_response(const web::Url& url);
 

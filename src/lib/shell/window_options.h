@@ -43,6 +43,10 @@ struct WindowOptions {
   std::string label;
   std::string title;
   std::string url;  // first page, an absolute URL (local_page_url for embedded pages)
+  // The app's address, whose origin is the app's: the window comes back to
+  // the app on its own when a load of that origin fails on the network or
+  // the page's process ends. Empty: it does not.
+  std::string app_url;
   LogicalSize inner_size{800, 600};
   std::optional<LogicalSize> min_inner_size;
   // Runs at document start in the top frame only, before the page's scripts.

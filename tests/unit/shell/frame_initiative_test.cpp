@@ -506,7 +506,7 @@ TEST(FrameInitiative, ALoadTriedAgainStandsAsTheLoadThatFailed) {
     // The load fails before any response; the window's notice is shown, then the try.
     const FrameInitiative::Standing standing = initiative.main_load_standing();
     initiative.on_main_committed(url("about:blank"));
-    initiative.on_try(url(file), standing);
+    initiative.on_load(url(file), url("about:blank"), standing);
     initiative.on_action(url(file), false);
     start_main_load(initiative, file);
     EXPECT_EQ(initiative.download_is_ours(url(file), ""), row.saved);

@@ -187,6 +187,8 @@ int GtkBackend::run_loop(Task on_ready) {
   g_source_remove(term);
   g_source_remove(interrupt);
   g_source_remove(hang_up);
+  // The windows leave the web processes ended now, and say nothing of it.
+  loop_ending_ = true;
   // A web process that outlived the network process would report its page's
   // pending loads as WebKit's internal errors on standard error.
   for (const auto& [view, window] : windows_) webkit_web_view_terminate_web_process(view);

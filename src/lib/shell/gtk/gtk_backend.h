@@ -47,6 +47,8 @@ class GtkBackend final : public Backend {
   const PageCallHandler& page_call_handler() const { return page_call_handler_; }
   // Chosen once, before gtk_init.
   Rendering rendering() const { return rendering_; }
+  // The loop has ended and is ending the web processes.
+  bool loop_ending() const { return loop_ending_; }
   void forget_window(WebKitWebView* view);
   // The window whose webview started `download`, when it has a download hook.
   WebWindow* window_of(WebKitDownload* download) const;
@@ -70,6 +72,7 @@ class GtkBackend final : public Backend {
   WebKitWebContext* context_ = nullptr;
   GMainLoop* loop_ = nullptr;
   int exit_code_ = 0;
+  bool loop_ending_ = false;
   std::map<WebKitWebView*, WebWindow*> windows_;
 
   std::mutex posted_mutex_;

@@ -116,6 +116,15 @@ WebWindow::WebWindow(GtkBackend& backend, WebKitWebContext* context, const Windo
   g_signal_connect(window_, "map-event", G_CALLBACK(&WebWindow::on_map_change), this);
   g_signal_connect(window_, "unmap-event", G_CALLBACK(&WebWindow::on_map_change), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(&WebWindow::on_destroy), this);
+  if (!options.app_url.empty()) {
+    // Before the window's own policy handler, which must not see the notice's link.
+    recovery_ = std::make_unique<WindowRecovery>(
+        view_, initiative_, backend_.clock(), options.app_url,
+        [this](const std::string& uri, const FrameInitiative::Standing& standing) {
+          load(uri, standing);
+        },
+        [this] { return backend_.loop_ending(); });
+  }
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebWindow::on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(&WebWindow::on_load_changed), this);
   g_signal_connect(view_, "create", G_CALLBACK(&WebWindow::on_create), this);
@@ -142,6 +151,7 @@ void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   self->backend_.forget_window(self->view_);
   self->channel_.reset();
   self->guard_.reset();
+  self->recovery_.reset();
   self->window_ = nullptr;
   self->view_ = nullptr;
 }
@@ -500,6 +510,7 @@ void WebWindow::load_when_cookies_are_set() {
 
 Status WebWindow::navigate(const web::Url& url) {
   if (gone()) return no_window();
+  if (recovery_) recovery_->on_program_navigation();
   // The cookie store must hold every cookie set so far before the request.
   load_after_cookies_ = PendingLoad{url.serialize(), new_window_standing_.value_or(kProgramLoad)};
   load_when_cookies_are_set();

@@ -13,6 +13,7 @@
 #include "shell/frame_initiative.h"
 #include "shell/gtk/navigation_guard.h"
 #include "shell/gtk/page_channel.h"
+#include "shell/gtk/window_recovery.h"
 
 namespace telv_desktop_lib::shell::gtk {
 
@@ -95,6 +96,7 @@ class WebWindow final : public BackendWindow {
   DownloadHook on_download_;
   FrameInitiative initiative_;
   std::unique_ptr<NavigationGuard> guard_;
+  std::unique_ptr<WindowRecovery> recovery_;
 
   // Logical position and size at the latest hide, for the next show.
   std::optional<GdkRectangle> hidden_geometry_;
